@@ -1,0 +1,139 @@
+import { describe, expect, it } from 'vitest';
+import {
+	appRows,
+	clipboardRows,
+	fileRows,
+	isBlank,
+	isSnippetCommand,
+	snippetRows,
+	webRows
+} from './search-model';
+
+const windows = [
+	{ id: 1, app_name: 'Firefox', title: 'Mozilla Firefox' },
+	{ id: 2, app_name: 'Code', title: 'notes - Editor' },
+	{ id: 3, app_name: 'xterm', title: 'bash fire' }
+];
+
+const snippets = [
+	{ title: 'Greeting', content: 'Hello there', tags: ['mail', 'Work'] },
+	{ title: 'Address', content: '東京都 千代田区', tags: null },
+	{ title: 'Sig', content: 'Regards', tags: [] }
+];
+
+describe('isBlank and the snippet command', () => {
+	it.each([
+		['', true],
+		['   ', true],
+		['\t\n\u3000', true],
+		[' a ', false]
+	])('isBlank(%j) = %j', (q, blank) => {
+		expect(isBlank(q)).toBe(blank);
+	});
+
+	it.each([
+		['> snippet', true],
+		['> snippet and more', true],
+		['> snippets', true],
+		['>snippet', false],
+		['> Snippet', false],
+		[' > snippet', false],
+		['>  snippet', false]
+	])('isSnippetCommand(%j) = %j', (q, yes) => {
+		expect(isSnippetCommand(q)).toBe(yes);
+	});
+});
+
+describe('appRows', () => {
+	it.each([
+		['', [1, 2, 3]],
+		['   ', [1, 2, 3]],
+		['FIRE', [1, 3]],
+		['fire', [1, 3]],
+		['code', [2]],
+		['editor', [2]],
+		// A leading space takes part in the match.
+		[' fire', [1, 3]],
+		[' firefox', [1]],
+		['zzz', []]
+	])('query %j keeps %j', (query, ids) => {
+		expect(appRows(windows, query).map((r) => (r.type === 'app' ? r.id : null))).toEqual(ids);
+	});
+
+	it('makes app rows with the host fields', () => {
+		expect(appRows(windows.slice(0, 1), '')).toEqual([
+			{ type: 'app', id: 1, app_name: 'Firefox', title: 'Mozilla Firefox' }
+		]);
+	});
+});
+
+describe('snippetRows', () => {
+	it.each([
+		['', ['Greeting', 'Address', 'Sig']],
+		['  ', ['Greeting', 'Address', 'Sig']],
+		['greet', ['Greeting']],
+		['THERE', ['Greeting']],
+		['work', ['Greeting']],
+		['千代田', ['Address']],
+		['regards', ['Sig']],
+		['null', []],
+		['e', ['Greeting', 'Address', 'Sig']]
+	])('query %j keeps %j', (query, titles) => {
+		expect(snippetRows(snippets, query).map((r) => (r.type === 'snippet' ? r.title : null))).toEqual(titles);
+	});
+
+	it('keeps tags as given, null included', () => {
+		expect(snippetRows(snippets, '').map((r) => (r.type === 'snippet' ? r.tags : undefined))).toEqual([
+			['mail', 'Work'],
+			null,
+			[]
+		]);
+	});
+});
+
+describe('clipboardRows', () => {
+	const history = ['second copy', 'First Copy', 'multi\nline'];
+	it.each([
+		['', history],
+		[' ', history],
+		['copy', ['second copy', 'First Copy']],
+		['I\nL', ['multi\nline']],
+		[' copy', ['second copy', 'First Copy']],
+		['copy ', []]
+	])('query %j keeps %j', (query, texts) => {
+		expect(clipboardRows(history, query)).toEqual(texts.map((text) => ({ type: 'clipboard', text })));
+	});
+});
+
+describe('fileRows and webRows', () => {
+	it('names each path and keeps the order', () => {
+		expect(fileRows(['/b/z.txt', '/a/', 'C:\\x\\y.md'])).toEqual([
+			{ type: 'file', path: '/b/z.txt', name: 'z.txt' },
+			{ type: 'file', path: '/a/', name: '/a/' },
+			{ type: 'file', path: 'C:\\x\\y.md', name: 'y.md' }
+		]);
+	});
+
+	it.each([
+		['', []],
+		['   ', []],
+		[' spaced query ', [{ type: 'web', query: ' spaced query ' }]]
+	])('webRows(%j)', (query, rows) => {
+		expect(webRows(query)).toEqual(rows);
+	});
+});
+
+describe('answers of an unexpected shape', () => {
+	it.each([
+		['apps: not a list', () => appRows({ windows: [] }, '')],
+		['apps: entry without a title', () => appRows([{ id: 1, app_name: 'a' }], '')],
+		['apps: id as text', () => appRows([{ id: '1', app_name: 'a', title: 't' }], '')],
+		['files: a number for a path', () => fileRows(['/a', 3])],
+		['snippets: null entry', () => snippetRows([null], '')],
+		['snippets: tags not a list', () => snippetRows([{ title: 't', content: 'c', tags: 'x' }], '')],
+		['clipboard: entry without a text', () => clipboardRows([{}], '')],
+		['clipboard: not a list', () => clipboardRows(null, '')]
+	])('%s throws', (_name, build) => {
+		expect(build).toThrow(TypeError);
+	});
+});

@@ -1,0 +1,9 @@
+// One row of the launcher's result list, tagged by the kind of thing it stands for.
+
+export type AppResult = { type: 'app'; id: number; app_name: string; title: string };
+export type FileResult = { type: 'file'; path: string; name: string };
+export type SnippetResult = { type: 'snippet'; title: string; content: string; tags: string[] | null };
+export type WebResult = { type: 'web'; query: string };
+export type ClipboardResult = { type: 'clipboard'; text: string };
+
+export type SearchResult = AppResult | FileResult | SnippetResult | WebResult | ClipboardResult;

@@ -1,0 +1,100 @@
+// Page benchmark, run by hand: `npm run bench` (or KAVRI_PAGE_BUILD=dir node tests/bench/page_bench.js).
+//
+// 1. Keystroke to rows drawn: on the Apps tab with 200 open windows and on the
+//    Snippets tab with 5,000 snippets, the time from a key press in the search
+//    box to the frame after the new rows are in the page (aim: under 16 ms).
+// 2. The total brotli size of the built page as the host embeds it (aim: under 150 KB).
+//
+// Figures only; nothing here passes or fails.
+
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { brotliCompressSync, constants } from 'node:zlib';
+import { builtPage, closeBrowser, openLauncher, searchBox, settle, waitForRowKeys } from '../browser/harness.js';
+
+const words = ['alpha', 'beta', 'gamma', 'delta', 'メモ', '会議', 'report', 'mail', 'draft', 'todo'];
+
+function windows(n) {
+	return Array.from({ length: n }, (_, i) => ({
+		id: 1000 + i,
+		app_name: ['Firefox', 'Code', 'xterm', 'Files', 'Slack'][i % 5],
+		title: `${words[i % words.length]} window ${i} ${words[(i * 7) % words.length]}`
+	}));
+}
+
+function snippets(n) {
+	return Array.from({ length: n }, (_, i) => ({
+		title: `${words[i % words.length]} snippet ${i}`,
+		content: `${words[(i * 3) % words.length]} body text number ${i}\nsecond line`,
+		tags: i % 4 === 0 ? null : [words[(i * 5) % words.length], 'tag']
+	}));
+}
+
+// Types each query in turn (replacing the previous one by a single key press)
+// and times key press -> rows drawn, inside the page.
+async function timeKeystrokes(page, queries) {
+	return page.evaluate(async (qs) => {
+		const input = document.querySelector('input[placeholder$="検索..."]');
+		const listText = () => document.querySelector('[role=listbox]')?.textContent ?? '';
+		const times = [];
+		for (const q of qs) {
+			const before = listText();
+			const t0 = performance.now();
+			input.value = q;
+			input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: q.slice(-1) }));
+			await new Promise((resolve) => {
+				const check = () => (listText() !== before ? resolve() : setTimeout(check, 0));
+				check();
+			});
+			// The frame after the change: style, layout and paint have run.
+			await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+			times.push(performance.now() - t0);
+		}
+		return times;
+	}, queries);
+}
+
+function summary(times) {
+	const sorted = [...times].sort((a, b) => a - b);
+	const at = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+	return `median ${at(0.5).toFixed(1)} ms, p90 ${at(0.9).toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms (${times.length} keystrokes)`;
+}
+
+// Queries that alternate, so that every keystroke changes the rows.
+const appQueries = Array.from({ length: 40 }, (_, i) => (i % 2 ? 'window 1' : 'window 12').slice(0, 7 + (i % 3)));
+const snippetQueries = Array.from({ length: 30 }, (_, i) => ['a', 'al', 'alp', 'snippet 1', 'snippet 12', 'm', 'me'][i % 7]);
+
+const apps = await openLauncher({ windows: windows(200) });
+await waitForRowKeys(apps.page, windows(200).map((w) => `app-${w.id}`), 10000);
+await settle(apps.page);
+console.log(`Apps, 200 windows:      ${summary(await timeKeystrokes(apps.page, appQueries))}`);
+await apps.close();
+
+const snip = await openLauncher({ snippets: snippets(5000) });
+await snip.page.getByRole('button', { name: 'Snippets', exact: true }).click();
+await snip.page.waitForFunction(() => document.querySelectorAll('[role=option]').length === 5000, null, { timeout: 20000 });
+await settle(snip.page);
+await searchBox(snip.page).focus();
+console.log(`Snippets, 5000 entries: ${summary(await timeKeystrokes(snip.page, snippetQueries))}`);
+await snip.close();
+await closeBrowser();
+
+// The embedded size: every file of the build, each compressed as the host stores it.
+const root = await builtPage();
+function files(dir) {
+	return readdirSync(dir).flatMap((name) => {
+		const p = join(dir, name);
+		return statSync(p).isDirectory() ? files(p) : [p];
+	});
+}
+{
+	let raw = 0;
+	let brotli = 0;
+	const list = files(root).filter((f) => !f.endsWith('.complete'));
+	for (const f of list) {
+		const bytes = readFileSync(f);
+		raw += bytes.length;
+		brotli += brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+	}
+	console.log(`Embedded page: ${list.length} files, ${(raw / 1024).toFixed(1)} KiB raw, ${(brotli / 1024).toFixed(1)} KiB brotli (quality 11)`);
+}

@@ -1,0 +1,98 @@
+// Shared steps of the dialog and theme browser tests: reaching each dialog
+// through the launcher as a user does, and reading what the page draws.
+
+import assert from 'node:assert/strict';
+
+export const searchBox = (page) => page.locator('input[placeholder$="検索..."]');
+export const dialog = (page, name) => page.locator(`[data-dialog="${name}"]`);
+export const container = (page) => page.locator('[class*="theme-"]').first();
+
+export async function openTab(page, label) {
+	await page.getByRole('button', { name: label, exact: true }).click();
+}
+
+/** Shows the snippet viewer by activating the snippet row with that title. */
+export async function viewSnippet(page, title) {
+	await openTab(page, 'Snippets');
+	const viewer = dialog(page, 'snippet-viewer');
+	// A click within 300 ms of the previous activation is dropped by the page, so try again.
+	for (let i = 0; i < 5; i++) {
+		await page.locator('[role=option]', { hasText: title }).first().click();
+		if (await viewer.waitFor({ timeout: 400 }).then(() => true, () => false)) return viewer;
+	}
+	throw new Error(`the snippet viewer did not open for "${title}"`);
+}
+
+export async function openNewSnippet(page) {
+	await searchBox(page).fill('> snippet');
+	await dialog(page, 'new-snippet').waitFor();
+	return dialog(page, 'new-snippet');
+}
+
+export async function openSettings(page) {
+	await page.getByTitle('設定', { exact: true }).click();
+	await dialog(page, 'settings').waitFor();
+	return dialog(page, 'settings');
+}
+
+/** Computed style values of the first element matched, by CSS property name. */
+export function styleOf(locator, props) {
+	return locator.first().evaluate(
+		(el, names) => Object.fromEntries(names.map((n) => [n, getComputedStyle(el).getPropertyValue(n)])),
+		props
+	);
+}
+
+/**
+ * Any CSS colour as [r, g, b, a] bytes, drawn by the page itself, so that
+ * rgb(), hsl() and color-mix() results compare by what they paint.
+ */
+export function colourBytes(page, colours) {
+	return page.evaluate((list) => {
+		const canvas = document.createElement('canvas');
+		canvas.width = canvas.height = 1;
+		const ctx = canvas.getContext('2d', { willReadFrequently: true });
+		return list.map((c) => {
+			ctx.clearRect(0, 0, 1, 1);
+			ctx.fillStyle = c;
+			ctx.fillRect(0, 0, 1, 1);
+			return [...ctx.getImageData(0, 0, 1, 1).data];
+		});
+	}, colours);
+}
+
+/** Asserts that two CSS colours paint the same, within rounding. */
+export async function assertSameColour(page, actual, expected, what) {
+	const [a, e] = await colourBytes(page, [actual, expected]);
+	const close = a.every((v, i) => Math.abs(v - e[i]) <= 2);
+	assert.ok(close, `${what}: ${actual} paints ${a}, expected ${expected} (${e})`);
+}
+
+/** Waits until the console has logged `n` errors (their arguments arrive asynchronously). */
+export async function consoleErrorsAfter(consoleErrors, n, page) {
+	for (let i = 0; i < 100 && !(consoleErrors.length >= n && consoleErrors.every((e) => e.args.length > 0)); i++)
+		await page.waitForTimeout(20);
+	return consoleErrors.map((e) => e.args);
+}
+
+export async function focusedSelector(page) {
+	return page.evaluate(() => {
+		const el = document.activeElement;
+		if (!el || el === document.body) return 'body';
+		return `${el.tagName.toLowerCase()}${el.getAttribute('placeholder') ? `[placeholder="${el.getAttribute('placeholder')}"]` : ''}`;
+	});
+}
+
+/** A full stored settings record (as the host keeps it) with some fields changed. */
+export function storedSettings(changes = {}) {
+	return {
+		shortcut: 'Ctrl+Space',
+		theme_color: 'zinc',
+		font_family: 'sans',
+		search_dirs: ['/home/user/Desktop'],
+		theme_mode: 'system',
+		show_invisibles: false,
+		search_debounce_ms: 500,
+		...changes
+	};
+}

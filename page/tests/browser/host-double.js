@@ -1,0 +1,169 @@
+// An in-memory stand-in for the host, installed into the page before it runs
+// (see harness.js). It answers the eleven commands and the two shell
+// operations the way the real host does (JSON in, JSON out, rejections carry
+// a string) and records every call so that tests can check what was asked.
+//
+// The function below is serialised and run inside the page, so it must not
+// use anything from its surroundings.
+//
+// Inside the page it is reachable as `window.__kavriDouble`:
+//   state     { windows, snippets, files, clipboard, settings } as the host holds them
+//   calls     [{ kind: 'invoke' | 'shell', name, args, at }] in call order (at = performance.now())
+//   answers   [{ name, at }] when each call settled
+//   fail      { [name]: errorText }   every call of that name rejects with the text
+//   delay     { [name]: ms | [ms, ...] }  answer after ms; an array is used up one entry per call
+//   answer    { [name]: value }      answer with this value instead (e.g. a malformed list)
+//   hidden    true after the last 'window.hide'
+//   clipboardText  the last text written through 'clipboard.writeText'
+
+export function installHostDouble(initial) {
+	const clone = (value) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
+	const defaultSettings = {
+		shortcut: 'Ctrl+Space',
+		theme_color: 'zinc',
+		font_family: 'sans',
+		search_dirs: ['/home/user/Desktop'],
+		theme_mode: 'system',
+		show_invisibles: false,
+		search_debounce_ms: 500
+	};
+	const double = {
+		state: {
+			windows: [],
+			snippets: [],
+			files: [],
+			clipboard: [],
+			settings: defaultSettings
+		},
+		calls: [],
+		answers: [],
+		fail: {},
+		delay: {},
+		answer: {},
+		hidden: false,
+		clipboardText: null,
+		set(partial) {
+			const { fail, delay, answer, ...state } = partial ?? {};
+			Object.assign(this.state, clone(state));
+			if (fail) this.fail = { ...fail };
+			if (delay) this.delay = { ...delay };
+			if (answer) this.answer = clone(answer);
+		},
+		count(name) {
+			return this.calls.filter((c) => c.name === name).length;
+		}
+	};
+
+	const u32 = (v) => Number.isInteger(v) && v >= 0 && v <= 4294967295;
+	const baseName = (path) => {
+		const pieces = path.split(/[\\/]/);
+		return pieces[pieces.length - 1] || path;
+	};
+	const requireString = (args, key, command) => {
+		if (typeof args[key] !== 'string') throw `invalid args \`${key}\` for command \`${command}\``;
+		return args[key];
+	};
+	const optional = (args, key) => (args[key] === undefined ? null : args[key]);
+
+	const commands = {
+		greet: (a) => `Hello, ${requireString(a, 'name', 'greet')}! You've been greeted from the kavri host.`,
+		search_files: (a) => {
+			const q = requireString(a, 'query', 'search_files').toLowerCase();
+			return double.state.files.filter((p) => baseName(p).toLowerCase().includes(q));
+		},
+		get_snippets: () => double.state.snippets,
+		save_snippet: (a) => {
+			const title = requireString(a, 'title', 'save_snippet');
+			const content = requireString(a, 'content', 'save_snippet');
+			const tags = optional(a, 'tags');
+			if (tags !== null && !(Array.isArray(tags) && tags.every((t) => typeof t === 'string')))
+				throw 'invalid args `tags` for command `save_snippet`';
+			double.state.snippets.push({ title, content, tags });
+			return null;
+		},
+		delete_snippet: (a) => {
+			const title = requireString(a, 'title', 'delete_snippet');
+			double.state.snippets = double.state.snippets.filter((s) => s.title !== title);
+			return null;
+		},
+		get_settings: () => double.state.settings,
+		save_settings: (a) => {
+			const next = { ...double.state.settings };
+			next.shortcut = requireString(a, 'shortcut', 'save_settings');
+			next.theme_color = requireString(a, 'themeColor', 'save_settings');
+			const keys = [
+				['fontFamily', 'font_family', (v) => typeof v === 'string'],
+				['searchDirs', 'search_dirs', (v) => Array.isArray(v) && v.every((s) => typeof s === 'string')],
+				['themeMode', 'theme_mode', (v) => typeof v === 'string'],
+				['showInvisibles', 'show_invisibles', (v) => typeof v === 'boolean'],
+				['searchDebounceMs', 'search_debounce_ms', u32]
+			];
+			for (const [key, field, valid] of keys) {
+				const v = optional(a, key);
+				if (v === null) continue;
+				if (!valid(v)) throw `invalid args \`${key}\` for command \`save_settings\``;
+				next[field] = v;
+			}
+			double.state.settings = next;
+			return null;
+		},
+		focus_window: (a) => {
+			if (!u32(a.id)) throw 'invalid args `id` for command `focus_window`';
+			requireString(a, 'appName', 'focus_window');
+			return null;
+		},
+		open_target: (a) => {
+			requireString(a, 'path', 'open_target');
+			return null;
+		},
+		get_clipboard_history: () => double.state.clipboard,
+		app_get_open_windows: () => double.state.windows
+	};
+
+	const shell = {
+		'window.hide': () => {
+			double.hidden = true;
+			return null;
+		},
+		'clipboard.writeText': (a) => {
+			if (typeof a.text !== 'string') throw 'clipboard.writeText needs a text';
+			double.clipboardText = a.text;
+			return null;
+		}
+	};
+
+	const nextDelay = (name) => {
+		const d = double.delay[name];
+		if (Array.isArray(d)) return d.length ? d.shift() : 0;
+		return d ?? 0;
+	};
+
+	function call(kind, table, name, args) {
+		const copy = clone(args ?? {});
+		double.calls.push({ kind, name, args: copy, at: performance.now() });
+		const ms = nextDelay(name);
+		return new Promise((resolve, reject) => {
+			const settle = () => {
+				double.answers.push({ name, at: performance.now() });
+				if (name in double.fail) return reject(double.fail[name]);
+				if (name in double.answer) return resolve(clone(double.answer[name]));
+				const handler = table[name];
+				if (!handler) return reject(kind === 'invoke' ? `command ${name} not found` : `${name} not allowed`);
+				try {
+					resolve(clone(handler(copy)));
+				} catch (e) {
+					reject(String(e));
+				}
+			};
+			// The real host answers asynchronously, never within the calling turn.
+			setTimeout(settle, ms);
+		});
+	}
+
+	double.set(initial);
+	window.__kavriDouble = double;
+	window.__kavri = {
+		invoke: (command, args) => call('invoke', commands, command, args),
+		shell: (operation, args) => call('shell', shell, operation, args)
+	};
+}

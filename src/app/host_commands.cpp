@@ -1,0 +1,109 @@
+#include "host_commands.h"
+
+#include "app_settings.h"
+#include "file_search.h"
+#include "launcher_actions.h"
+#include "open_windows.h"
+#include "opener.h"
+#include "snippets.h"
+
+#include <string>
+
+namespace kavri {
+namespace {
+
+CommandResult failed(std::string text) { return std::unexpected(Json(std::move(text))); }
+
+CommandResult greet(const Json& args) {
+    auto name = arg_string(args, "name", "greet");
+    if (!name) return failed(name.error());
+    return Json("Hello, " + *name + ", and welcome from the kavri host!");
+}
+
+CommandResult search_files_command(const Json& args) {
+    auto query = arg_string(args, "query", "search_files");
+    if (!query) return failed(query.error());
+    return Json(search_files(*query, load_settings().search_dirs));
+}
+
+CommandResult get_snippets(const Json&) { return snippets_to_json(load_snippets()); }
+
+// The tray menu lists the snippets, so it follows every successful change;
+// a tray that cannot be rebuilt does not fail the change.
+CommandResult save_snippet_command(const Json& args) {
+    auto snippet = decode_save_snippet_args(args);
+    if (!snippet) return failed(snippet.error());
+    if (auto saved = save_snippet(std::move(*snippet)); !saved) return failed(saved.error());
+    (void)rebuild_tray();
+    return Json(nullptr);
+}
+
+CommandResult delete_snippet_command(const Json& args) {
+    auto title = arg_string(args, "title", "delete_snippet");
+    if (!title) return failed(title.error());
+    if (auto deleted = delete_snippet(*title); !deleted) return failed(deleted.error());
+    (void)rebuild_tray();
+    return Json(nullptr);
+}
+
+CommandResult get_settings(const Json&) { return settings_to_json(load_settings()); }
+
+// The hotkey moves to the new shortcut only once the new file is written.
+CommandResult save_settings_command(const Json& args) {
+    auto update = decode_save_settings_args(args);
+    if (!update) return failed(update.error());
+    auto previous = save_settings(*update);
+    if (!previous) return failed(previous.error());
+    reregister_hotkey(previous->shortcut, update->shortcut);
+    return Json(nullptr);
+}
+
+CommandResult focus_window(const Json& args) {
+    auto id = arg_u32(args, "id", "focus_window");
+    if (!id) return failed(id.error());
+    auto app_name = arg_string(args, "appName", "focus_window");
+    if (!app_name) return failed(app_name.error());
+    platform::activate_window(*id, *app_name);
+    return Json(nullptr);
+}
+
+CommandResult open_target(const Json& args) {
+    auto path = arg_string(args, "path", "open_target");
+    if (!path) return failed(path.error());
+    if (auto opened = platform::open_with_default_handler(*path); !opened) return failed(opened.error());
+    return Json(nullptr);
+}
+
+Json open_windows_to_json(const std::vector<OpenWindowInfo>& windows) {
+    Json list = Json::array();
+    for (const OpenWindowInfo& window : windows)
+        list.push_back(Json{{"id", window.id}, {"title", window.title}, {"app_name", window.app_name}});
+    return list;
+}
+
+// A desktop that cannot be asked has no windows to offer.
+CommandResult app_get_open_windows(const Json&) {
+    auto windows = platform::list_open_windows();
+    return open_windows_to_json(windows ? *windows : std::vector<OpenWindowInfo>{});
+}
+
+} // namespace
+
+std::vector<Command> host_commands(ClipboardHistory& history) {
+    return {
+        {"greet", greet},
+        {"search_files", search_files_command},
+        {"get_snippets", get_snippets},
+        {"save_snippet", save_snippet_command},
+        {"delete_snippet", delete_snippet_command},
+        {"get_settings", get_settings},
+        {"save_settings", save_settings_command},
+        {"focus_window", focus_window},
+        {"open_target", open_target},
+        {"get_clipboard_history",
+         [&history](const Json&) -> CommandResult { return Json(clipboard_history_snapshot(history)); }},
+        {"app_get_open_windows", app_get_open_windows},
+    };
+}
+
+} // namespace kavri

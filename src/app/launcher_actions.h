@@ -1,0 +1,29 @@
+// What the hotkey, the tray and the snippet and settings commands do to the
+// launcher window, the tray menu and the registered hotkey.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace kavri {
+
+/// Hides the launcher window when it is shown, else shows and focuses it.
+/// `event_time` is the server time of the user event that asked for it.
+void toggle_launcher_window(unsigned event_time);
+
+/// A click on the tray menu item `item_id`: "toggle", "quit" or "snippet_N".
+void on_tray_menu_click(std::string_view item_id);
+
+/// Builds the tray menu from the snippet file and installs it (creating the
+/// icon the first time).
+std::expected<void, std::string> rebuild_tray();
+
+/// Start-up: the stored shortcut, or Control+Space when it does not parse.
+void register_startup_hotkey();
+
+/// After a successful settings save: unregister the old text's combination
+/// and register the new one, each only when its text parses.
+void reregister_hotkey(std::string_view old_shortcut, std::string_view new_shortcut);
+
+} // namespace kavri

@@ -1,0 +1,55 @@
+// The command table and argument decoding of the page-to-host interface.
+#pragma once
+
+#include "app_settings.h"
+#include "json_text.h"
+#include "snippets.h"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavri {
+
+/// A command answers with a JSON value, or fails with a JSON value (always a
+/// string in this program).
+using CommandResult = std::expected<Json, Json>;
+
+struct Command {
+    std::string_view name;
+    std::function<CommandResult(const Json& args)> run;
+};
+
+/// Finds the command by its exact name and runs it. An unknown name, or args
+/// that are not a JSON object, fail without running anything.
+CommandResult dispatch(std::span<const Command> table, std::string_view name, const Json& args);
+
+// Argument decoding. Each error text names the argument and the command.
+// "Optional" arguments count as not given when absent or null.
+using Decoded = std::expected<void, std::string>;
+std::expected<std::string, std::string> arg_string(const Json& args, std::string_view key,
+                                                   std::string_view command);
+std::expected<std::optional<std::string>, std::string>
+arg_optional_string(const Json& args, std::string_view key, std::string_view command);
+std::expected<std::uint32_t, std::string> arg_u32(const Json& args, std::string_view key,
+                                                  std::string_view command);
+std::expected<std::optional<std::uint32_t>, std::string>
+arg_optional_u32(const Json& args, std::string_view key, std::string_view command);
+std::expected<std::optional<bool>, std::string>
+arg_optional_bool(const Json& args, std::string_view key, std::string_view command);
+std::expected<std::optional<std::vector<std::string>>, std::string>
+arg_optional_strings(const Json& args, std::string_view key, std::string_view command);
+
+/// The arguments of save_settings (shortcut, themeColor, fontFamily,
+/// searchDirs, themeMode, showInvisibles, searchDebounceMs) and of
+/// save_snippet (title, content, tags), decoded in that order; the first
+/// argument that does not decode is the error.
+std::expected<SettingsUpdate, std::string> decode_save_settings_args(const Json& args);
+std::expected<Snippet, std::string> decode_save_snippet_args(const Json& args);
+
+} // namespace kavri

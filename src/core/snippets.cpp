@@ -1,0 +1,151 @@
+#include "snippets.h"
+
+#include "data_dir.h"
+#include "file_io.h"
+
+#include <algorithm>
+#include <ctime>
+#include <system_error>
+
+namespace kavri {
+namespace {
+
+std::optional<std::vector<std::string>> read_strings(const Json& value) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<std::string> items;
+    items.reserve(value.size());
+    for (const Json& item : value) {
+        if (!item.is_string()) return std::nullopt;
+        items.push_back(item.get<std::string>());
+    }
+    return items;
+}
+
+std::optional<Snippet> read_snippet(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto title = value.find("title");
+    const auto content = value.find("content");
+    if (title == value.end() || !title->is_string()) return std::nullopt;
+    if (content == value.end() || !content->is_string()) return std::nullopt;
+    Snippet snippet{title->get<std::string>(), content->get<std::string>(), std::nullopt};
+    if (const auto tags = value.find("tags"); tags != value.end() && !tags->is_null()) {
+        snippet.tags = read_strings(*tags);
+        if (!snippet.tags) return std::nullopt;
+    }
+    return snippet;
+}
+
+// What the store found on disk. A file that is there but cannot be used is
+// told apart from no file, so that a write does not silently replace it.
+struct stored_list {
+    std::vector<Snippet> snippets;
+    bool unusable = false;
+};
+
+stored_list read_stored(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) return {};
+    const auto bytes = read_file(path);
+    if (!bytes) return {{}, true};
+    auto snippets = parse_snippets(*bytes);
+    if (!snippets) return {{}, true};
+    return {std::move(*snippets), false};
+}
+
+// Local time, as the user will look for the file by when it happened.
+std::string unreadable_suffix() {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = "";
+    if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
+    return std::string(".unreadable-") + stamp;
+}
+
+template <typename Change>
+std::expected<void, std::string> change_stored_list(Change change) {
+    const auto path = snippets_path();
+    if (!path) return std::unexpected(std::string(no_config_path_error));
+    stored_list stored = read_stored(*path);
+
+    // Writing the new list over a file that could not be read would lose
+    // whatever it holds, so it is kept beside it under a new name first.
+    std::optional<std::filesystem::path> kept;
+    if (stored.unusable) {
+        if (auto writable = check_writable(*path); !writable) return writable;
+        auto renamed = rename_aside(*path, unreadable_suffix());
+        if (!renamed) return std::unexpected(renamed.error());
+        kept = std::move(*renamed);
+    }
+
+    change(stored.snippets);
+    auto written = write_snippets(*path, stored.snippets);
+    if (!written && kept) {
+        // Nothing new was stored: the old file goes back to its name.
+        std::error_code ignored;
+        std::filesystem::rename(*kept, *path, ignored);
+    }
+    return written;
+}
+
+} // namespace
+
+std::optional<std::vector<Snippet>> parse_snippets(std::string_view text) {
+    const auto document = parse_strict_json(text);
+    if (!document || !document->is_array()) return std::nullopt;
+    std::vector<Snippet> snippets;
+    snippets.reserve(document->size());
+    for (const Json& element : *document) {
+        auto snippet = read_snippet(element);
+        if (!snippet) return std::nullopt;
+        snippets.push_back(std::move(*snippet));
+    }
+    return snippets;
+}
+
+Json snippets_to_json(const std::vector<Snippet>& snippets) {
+    Json list = Json::array();
+    for (const auto& snippet : snippets) {
+        Json object = Json::object();
+        object["title"] = snippet.title;
+        object["content"] = snippet.content;
+        object["tags"] = nullptr;
+        if (snippet.tags) {
+            object["tags"] = Json::array();
+            for (const auto& tag : *snippet.tags) object["tags"].push_back(tag);
+        }
+        list.push_back(std::move(object));
+    }
+    return list;
+}
+
+// As with the settings text: invalid UTF-8 cannot come from JSON input, and
+// would be written with replacement characters.
+std::string snippets_to_text(const std::vector<Snippet>& snippets) {
+    return snippets_to_json(snippets).dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::vector<Snippet> load_snippets() {
+    const auto path = snippets_path();
+    if (!path) return {};
+    return read_stored(*path).snippets;
+}
+
+std::expected<void, std::string> write_snippets(const std::filesystem::path& path,
+                                                const std::vector<Snippet>& snippets) {
+    const auto text = to_pretty_text(snippets_to_json(snippets));
+    if (!text) return std::unexpected(text.error());
+    return write_file_atomic(path, *text);
+}
+
+std::expected<void, std::string> save_snippet(Snippet snippet) {
+    return change_stored_list(
+        [&](std::vector<Snippet>& snippets) { snippets.push_back(std::move(snippet)); });
+}
+
+std::expected<void, std::string> delete_snippet(std::string_view title) {
+    return change_stored_list([&](std::vector<Snippet>& snippets) {
+        std::erase_if(snippets, [&](const Snippet& snippet) { return snippet.title == title; });
+    });
+}
+
+} // namespace kavri

@@ -1,0 +1,42 @@
+// The snippet record, its file form and the snippet store.
+#pragma once
+
+#include "json_text.h"
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavri {
+
+struct Snippet {
+    std::string title;
+    std::string content;
+    std::optional<std::vector<std::string>> tags; // none is written as null
+
+    bool operator==(const Snippet&) const = default;
+};
+
+/// nullopt when the text is not a usable snippet file.
+std::optional<std::vector<Snippet>> parse_snippets(std::string_view text);
+
+Json snippets_to_json(const std::vector<Snippet>& snippets);
+std::string snippets_to_text(const std::vector<Snippet>& snippets);
+
+/// The stored list, or the empty list; never fails.
+std::vector<Snippet> load_snippets();
+
+std::expected<void, std::string> write_snippets(const std::filesystem::path& path,
+                                                const std::vector<Snippet>& snippets);
+
+/// Appends one snippet. A snippets.json that exists but cannot be used is
+/// first kept under a new name beside it, so nothing stored is lost.
+std::expected<void, std::string> save_snippet(Snippet snippet);
+
+/// Removes every snippet with exactly this title (same rule for a bad file).
+std::expected<void, std::string> delete_snippet(std::string_view title);
+
+} // namespace kavri

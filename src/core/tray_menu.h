@@ -1,0 +1,36 @@
+// The tray menu as data: what it shows for a snippet list, and what a
+// clicked snippet item's id names.
+#pragma once
+
+#include "snippets.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavri {
+
+struct TrayMenuItem {
+    std::string id; // empty for a submenu
+    std::string label;
+    std::vector<TrayMenuItem> children; // a submenu when not empty
+
+    bool operator==(const TrayMenuItem&) const = default;
+};
+
+inline constexpr std::string_view tray_toggle_id = "toggle";
+inline constexpr std::string_view tray_quit_id = "quit";
+inline constexpr std::string_view snippet_item_prefix = "snippet_";
+
+/// "開く", then "スニペットをコピー" with one item per snippet (only when there
+/// is one), then "終了". Labels are the titles as stored, never shortened.
+std::vector<TrayMenuItem> build_tray_menu(const std::vector<Snippet>& snippets);
+
+/// The position named by a "snippet_N" id: N in decimal, one optional
+/// leading "+". nullopt for any other id, an empty or non-digit rest, or a
+/// number too large for std::size_t.
+std::optional<std::size_t> snippet_position(std::string_view item_id);
+
+} // namespace kavri

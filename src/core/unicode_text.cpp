@@ -1,0 +1,86 @@
+#include "unicode_text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace kavri {
+namespace {
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One case map for the root locale, so the result does not depend on the
+// user's language (no Turkish dotless i, no Lithuanian dot rules).
+const UCaseMap* root_case_map() {
+    struct closer {
+        void operator()(UCaseMap* map) const { ucasemap_close(map); }
+    };
+    static const std::unique_ptr<UCaseMap, closer> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UCaseMap, closer>(ucasemap_open("", 0, &status));
+    }();
+    return map.get();
+}
+
+} // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    if (is_ascii(text)) return true;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t offset = 0;
+    while (offset < length) {
+        UChar32 c;
+        // Rejects overlong forms, surrogates and values above U+10FFFF.
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+std::string to_lower_full(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        std::string lower(utf8);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return lower;
+    }
+    // Lower-casing can grow the text (U+0130 becomes two characters), so
+    // start with some room and retry once with the exact size ICU reports.
+    std::string lower(utf8.size() + utf8.size() / 2 + 4, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::int32_t written =
+            ucasemap_utf8ToLower(root_case_map(), lower.data(), static_cast<std::int32_t>(lower.size()),
+                                 utf8.data(), static_cast<std::int32_t>(utf8.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            lower.assign(static_cast<std::size_t>(written), '\0');
+            continue;
+        }
+        if (U_FAILURE(status)) return std::string(utf8);
+        lower.resize(static_cast<std::size_t>(written));
+        return lower;
+    }
+    return std::string(utf8);
+}
+
+bool is_blank(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    std::int32_t offset = 0;
+    while (offset < length) {
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) return false;
+    }
+    return true;
+}
+
+} // namespace kavri

@@ -1,0 +1,20 @@
+// System-wide key combinations.
+#pragma once
+
+#include "shortcut.h"
+
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace kavri::platform {
+
+/// `on_press` runs on the main thread once per physical press of any
+/// registered combination, with the key event's server time.
+void init_hotkeys(std::function<void(unsigned event_time)> on_press);
+
+/// Fails when the key is unknown to the keyboard or another program holds it.
+std::expected<void, std::string> register_hotkey(const KeyCombination& combination);
+std::expected<void, std::string> unregister_hotkey(const KeyCombination& combination);
+
+} // namespace kavri::platform

@@ -1,0 +1,37 @@
+// The launcher window "main" and the web view with the page inside it.
+#pragma once
+
+#include "commands.h"
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavri::platform {
+
+/// Every command call of the page reaches this, on the main thread.
+using CommandDispatcher = std::function<CommandResult(std::string_view name, const Json& args)>;
+
+/// Creates the hidden launcher window and loads the page from the embedded
+/// assets. Fails with a text when the window or the web view cannot be made.
+std::expected<void, std::string> create_launcher_window(CommandDispatcher dispatcher);
+
+bool launcher_window_exists();
+/// nullopt when the question cannot be answered.
+std::optional<bool> launcher_window_visible();
+bool show_launcher_window();
+bool hide_launcher_window();
+/// Brings the window to the front with the keyboard focus; `event_time` is
+/// the user event's server time (0: now) so the window manager allows it.
+bool focus_launcher_window(unsigned event_time);
+
+/// Runs `callback` once the page has finished loading (at once if it has).
+void when_launcher_page_loaded(std::function<void()> callback);
+
+/// Shows the window, waits until the page has drawn into it, and writes a PNG
+/// of the window's content to `path`; `done` receives the outcome.
+void save_launcher_screenshot(std::string path, std::function<void(std::expected<void, std::string>)> done);
+
+} // namespace kavri::platform

@@ -1,0 +1,111 @@
+#include "clipboard_history.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kavri {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// Feeds the texts one look at a time, as the watcher would.
+std::vector<std::string> history_after(const std::vector<std::string>& looks) {
+    ClipboardHistory history;
+    std::string last_seen;
+    for (const std::string& text : looks) record_clipboard_text(history, last_seen, text);
+    return clipboard_history_snapshot(history);
+}
+
+TEST(clipboard_history, keeps_newest_first_without_duplicates) {
+    struct example {
+        std::vector<std::string> looks;
+        std::vector<std::string> history;
+    };
+    const example examples[] = {
+        {{}, {}},
+        {{"A"}, {"A"}},
+        {{"A", "B"}, {"B", "A"}},
+        {{"A", "B", "A"}, {"A", "B"}},
+        {{"A", "A", "A"}, {"A"}},
+        {{"A", "B", "C", "B"}, {"B", "C", "A"}},
+        // Case and surrounding spaces make different entries.
+        {{"a", "A", " A", "A "}, {"A ", " A", "A", "a"}},
+        // Blank texts are not recorded.
+        {{"", " ", "\t\n", "\xE3\x80\x80\xE3\x80\x80"}, {}},
+        // Kept exactly as read: no trimming.
+        {{"  padded\n"}, {"  padded\n"}},
+    };
+    for (const auto& [looks, expected] : examples) {
+        EXPECT_EQ(history_after(looks), expected) << testing::PrintToString(looks);
+    }
+}
+
+TEST(clipboard_history, blank_text_leaves_last_seen_so_the_previous_text_is_not_new_again) {
+    ClipboardHistory history;
+    std::string last_seen;
+    EXPECT_TRUE(record_clipboard_text(history, last_seen, "A"));
+    EXPECT_TRUE(record_clipboard_text(history, last_seen, "B"));
+    EXPECT_FALSE(record_clipboard_text(history, last_seen, "   "));
+    EXPECT_EQ(last_seen, "B");
+    // "B" is still the last seen text, so it is not moved or doubled.
+    EXPECT_FALSE(record_clipboard_text(history, last_seen, "B"));
+    EXPECT_THAT(clipboard_history_snapshot(history), ElementsAre("B", "A"));
+}
+
+TEST(clipboard_history, an_older_entry_put_back_moves_to_the_front) {
+    ClipboardHistory history;
+    std::string last_seen;
+    for (const char* text : {"one", "two", "three"}) record_clipboard_text(history, last_seen, text);
+    EXPECT_TRUE(record_clipboard_text(history, last_seen, "one"));
+    EXPECT_THAT(clipboard_history_snapshot(history), ElementsAre("one", "three", "two"));
+}
+
+TEST(clipboard_history, holds_the_newest_twenty) {
+    ClipboardHistory history;
+    std::string last_seen;
+    for (int i = 1; i <= 21; ++i) record_clipboard_text(history, last_seen, "text " + std::to_string(i));
+    const std::vector<std::string> entries = clipboard_history_snapshot(history);
+    ASSERT_EQ(entries.size(), 20u);
+    EXPECT_EQ(entries.front(), "text 21");
+    EXPECT_EQ(entries.back(), "text 2");
+    // Re-copying an entry in a full list does not push another one out.
+    record_clipboard_text(history, last_seen, "text 10");
+    const std::vector<std::string> after = clipboard_history_snapshot(history);
+    ASSERT_EQ(after.size(), 20u);
+    EXPECT_EQ(after.front(), "text 10");
+    EXPECT_EQ(after.back(), "text 2");
+}
+
+TEST(clipboard_history, snapshot_is_a_copy) {
+    ClipboardHistory history;
+    std::string last_seen;
+    EXPECT_THAT(clipboard_history_snapshot(history), IsEmpty());
+    record_clipboard_text(history, last_seen, "A");
+    std::vector<std::string> copy = clipboard_history_snapshot(history);
+    copy.clear();
+    EXPECT_THAT(clipboard_history_snapshot(history), ElementsAre("A"));
+}
+
+TEST(clipboard_history, reader_and_writer_threads_share_it_safely) {
+    ClipboardHistory history;
+    std::thread watcher([&history] {
+        std::string last_seen;
+        for (int i = 0; i < 20000; ++i) record_clipboard_text(history, last_seen, std::to_string(i % 37));
+    });
+    for (int i = 0; i < 20000; ++i) {
+        const std::vector<std::string> entries = clipboard_history_snapshot(history);
+        ASSERT_LE(entries.size(), clipboard_history_limit);
+    }
+    watcher.join();
+    const std::vector<std::string> entries = clipboard_history_snapshot(history);
+    ASSERT_EQ(entries.size(), 20u);
+    EXPECT_EQ(entries.front(), std::to_string(19999 % 37));
+}
+
+} // namespace
+} // namespace kavri

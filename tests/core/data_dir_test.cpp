@@ -1,0 +1,80 @@
+#include "data_dir.h"
+
+#include "scratch_home.h"
+
+#include <gtest/gtest.h>
+
+namespace kavri {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::scratch_home;
+using testing::set_variable;
+
+TEST(data_dir, home_folder_takes_home_then_userprofile) {
+    scratch_home home;
+    struct example {
+        std::optional<std::string> home;
+        std::optional<std::string> userprofile;
+        std::optional<std::string> expected;
+    };
+    const example examples[] = {
+        {"/h/one", "/h/two", "/h/one"},             // HOME wins when usable
+        {std::nullopt, "/h/two", "/h/two"},
+        {"/h/\xFF", "/h/two", "/h/two"},            // not valid UTF-8
+        {"", "/h/two", "/h/two"},                   // empty counts as unset
+        {"/h/\xE6\x97\xA5", std::nullopt, "/h/\xE6\x97\xA5"},
+        {std::nullopt, std::nullopt, std::nullopt},
+        {"", "", std::nullopt},
+        {"/h/\xC3", "/h/\xFF", std::nullopt},
+    };
+    for (const auto& e : examples) {
+        set_variable("HOME", e.home);
+        set_variable("USERPROFILE", e.userprofile);
+        const auto folder = home_folder();
+        ASSERT_EQ(folder.has_value(), e.expected.has_value()) << e.home.value_or("(unset)");
+        if (folder) {
+            EXPECT_EQ(folder->string(), *e.expected);
+        }
+    }
+}
+
+TEST(data_dir, creates_the_data_directory_with_missing_parents_but_not_the_file) {
+    scratch_home home;
+    const fs::path nested = home.root() / "deeper" / "home";
+    set_variable("HOME", nested.string());
+    const auto path = settings_path();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, nested / ".kavri" / "settings.json");
+    EXPECT_TRUE(fs::is_directory(nested / ".kavri"));
+    EXPECT_FALSE(fs::exists(*path));
+    EXPECT_EQ(snippets_path(), nested / ".kavri" / "snippets.json");
+}
+
+TEST(data_dir, home_with_a_trailing_separator_is_joined_without_doubling_it) {
+    scratch_home home;
+    set_variable("HOME", home.root().string() + "/");
+    const auto path = snippets_path();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->string(), home.root().string() + "/.kavri/snippets.json");
+}
+
+TEST(data_dir, a_data_directory_that_cannot_be_made_still_gives_the_path) {
+    scratch_home home;
+    const fs::path file_as_home = home.root() / "plain-file";
+    home.write(file_as_home, "x");
+    set_variable("HOME", file_as_home.string());
+    EXPECT_EQ(settings_path(), file_as_home / ".kavri" / "settings.json");
+    EXPECT_EQ(scratch_home::read(file_as_home), "x");
+}
+
+TEST(data_dir, undetermined_home_gives_no_path_and_creates_nothing) {
+    scratch_home home;
+    set_variable("HOME", std::nullopt);
+    EXPECT_FALSE(settings_path());
+    EXPECT_FALSE(snippets_path());
+    EXPECT_FALSE(fs::exists(home.data_dir()));
+}
+
+} // namespace
+} // namespace kavri

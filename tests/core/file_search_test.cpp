@@ -1,0 +1,412 @@
+#include "file_search.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kavri {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class temp_folder {
+public:
+    temp_folder() {
+        std::string pattern = (fs::temp_directory_path() / "kavri-search-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw fs::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+        path_ = pattern;
+    }
+    ~temp_folder() {
+        std::error_code error;
+        // Restore access first so that the removal can reach everything.
+        for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_directory(error) && !it->is_symlink(error)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+        }
+        fs::remove_all(path_, error);
+    }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+
+    const fs::path& path() const { return path_; }
+    std::string operator/(std::string_view relative) const { return path_.string() + "/" + std::string(relative); }
+
+private:
+    fs::path path_;
+};
+
+// Entries relative to `root`: "name/" makes a folder, "name -> target" a
+// link to target, anything else an empty file. Parents are made as needed.
+void make_tree(const fs::path& root, const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        if (const auto arrow = entry.find(" -> "); arrow != std::string::npos) {
+            const fs::path link = root / entry.substr(0, arrow);
+            fs::create_directories(link.parent_path());
+            fs::create_symlink(entry.substr(arrow + 4), link);
+        } else if (entry.ends_with('/')) {
+            fs::create_directories(root / entry);
+        } else {
+            const fs::path file = root / entry;
+            fs::create_directories(file.parent_path());
+            std::ofstream{file};
+        }
+    }
+}
+
+std::vector<std::string> prefixed(const std::string& prefix, const std::vector<std::string>& relatives) {
+    std::vector<std::string> paths;
+    for (const std::string& relative : relatives) paths.push_back(prefix + relative);
+    return paths;
+}
+
+TEST(file_search, matches_names_of_files_and_folders_without_regard_to_case) {
+    temp_folder temp;
+    make_tree(temp.path(), {
+        "annual report.docx", "REPORTS/q1.txt", "REPORTS/summary/", "report.txt", "my report .txt", "notes.txt",
+        "\xC3\x89T\xC3\x89 2024.txt",         // ÉTÉ 2024.txt
+        "\xE2\x84\xAA" "elvin.dat",             // KELVIN SIGN + "elvin"
+        "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.pdf", // Отчёт.pdf
+    });
+    const std::string root = temp.path().string();
+    struct example {
+        std::string query;
+        std::vector<std::string> found;
+    };
+    const example examples[] = {
+        {"Report", {"annual report.docx", "REPORTS", "report.txt", "my report .txt"}},
+        {"REPORT", {"annual report.docx", "REPORTS", "report.txt", "my report .txt"}},
+        // Trailing and leading spaces are part of the needle.
+        {"report ", {"my report .txt"}},
+        {" report", {"annual report.docx", "my report .txt"}},
+        // A matching folder's contents are still searched.
+        {"q1", {"REPORTS/q1.txt"}},
+        {"Summary", {"REPORTS/summary"}},
+        {".TXT", {"REPORTS/q1.txt", "report.txt", "my report .txt", "notes.txt", "\xC3\x89T\xC3\x89 2024.txt"}},
+        // Full Unicode lower-casing on both sides.
+        {"\xC3\xA9t\xC3\xA9", {"\xC3\x89T\xC3\x89 2024.txt"}},
+        {"\xC3\x89t\xC3\xA9 2", {"\xC3\x89T\xC3\x89 2024.txt"}},
+        {"kelvin", {"\xE2\x84\xAA" "elvin.dat"}},
+        {"\xD0\x9E\xD0\xA2\xD0\xA7", {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.pdf"}}, // ОТЧ
+        {"nothing like it", {}},
+    };
+    for (const auto& [query, found] : examples) {
+        EXPECT_THAT(search_files(query, {root}), UnorderedElementsAreArray(prefixed(root + "/", found))) << query;
+    }
+}
+
+// Watches one folder for being opened, to show whether a search reads it.
+class open_watch {
+public:
+    explicit open_watch(const fs::path& folder) {
+#if defined(__linux__)
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+#else
+        (void)folder;
+#endif
+    }
+    ~open_watch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    open_watch(const open_watch&) = delete;
+    open_watch& operator=(const open_watch&) = delete;
+
+    bool available() const { return fd_ >= 0; }
+    // True when the folder was opened since the last call.
+    bool opened() {
+        bool any = false;
+        char buffer[4096];
+        while (read(fd_, buffer, sizeof buffer) > 0) any = true;
+        return any;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST(file_search, blank_query_returns_nothing_without_reading_the_folders) {
+    temp_folder temp;
+    // Names that a walk with the blank text as needle would match.
+    make_tree(temp.path(), {"with space", "with\ttab", "ideographic\xE3\x80\x80space", "folder/"});
+    const std::string root = temp.path().string();
+    open_watch watch(temp.path());
+    if (!watch.available()) GTEST_SKIP() << "needs inotify to see whether the folder is read";
+
+    // The watch itself works: a real search opens the folder.
+    EXPECT_THAT(search_files("with", {root}), UnorderedElementsAre(root + "/with space", root + "/with\ttab"));
+    EXPECT_TRUE(watch.opened());
+
+    for (const char* query : {"", " ", "   ", "\t", "\t \n", "\xE3\x80\x80", " \xE3\x80\x80\t", "\xC2\xA0"}) {
+        EXPECT_THAT(search_files(query, {root}), IsEmpty()) << testing::PrintToString(query);
+        EXPECT_FALSE(watch.opened()) << testing::PrintToString(query);
+    }
+}
+
+TEST(file_search, stops_at_five_hundred_and_visits_no_later_folder) {
+    temp_folder temp;
+    std::vector<std::string> entries;
+    for (int i = 0; i < 600; ++i) entries.push_back("many/match " + std::to_string(i));
+    for (int i = 0; i < 300; ++i) entries.push_back("first/match " + std::to_string(i));
+    for (int i = 0; i < 300; ++i) entries.push_back("second/match " + std::to_string(i));
+    entries.push_back("later/match late");
+    entries.push_back("few/match few");
+    make_tree(temp.path(), entries);
+    const std::string many = temp / "many";
+    const std::string first = temp / "first";
+    const std::string second = temp / "second";
+    const std::string later = temp / "later";
+    const std::string few = temp / "few";
+    open_watch later_watch(later);
+
+    const auto count_under = [](const std::vector<std::string>& paths, const std::string& folder) {
+        return std::count_if(paths.begin(), paths.end(), [&](const std::string& path) { return path.starts_with(folder + "/"); });
+    };
+
+    const std::vector<std::string> from_many = search_files("MATCH", {many, later});
+    EXPECT_EQ(from_many.size(), 500u);
+    EXPECT_EQ(count_under(from_many, many), 500);
+    EXPECT_EQ(std::set(from_many.begin(), from_many.end()).size(), 500u);
+    if (later_watch.available()) {
+        EXPECT_FALSE(later_watch.opened());
+    }
+
+    // The 500th is found in the second folder; the one after is not visited.
+    const std::vector<std::string> across = search_files("match", {few, first, second, later});
+    EXPECT_EQ(across.size(), 500u);
+    EXPECT_EQ(across.front(), few + "/match few");
+    EXPECT_EQ(count_under(across, first), 300);
+    EXPECT_EQ(count_under(across, second), 199);
+    EXPECT_EQ(count_under(across, later), 0);
+    if (later_watch.available()) {
+        EXPECT_FALSE(later_watch.opened());
+    }
+
+    // Under the limit every folder is searched.
+    EXPECT_THAT(search_files("match", {few, later}), ElementsAre(few + "/match few", later + "/match late"));
+}
+
+TEST(file_search, builds_paths_from_the_folder_as_stored) {
+    temp_folder temp;
+    make_tree(temp.path(), {"docs/sub/report.txt", " spaced/report.txt", "~/report.txt", "plain.txt"});
+    const fs::path previous = fs::current_path();
+    fs::current_path(temp.path());
+    struct example {
+        std::string folder;
+        std::string query;
+        std::vector<std::string> found;
+    };
+    const std::string absolute = temp / "docs";
+    const example examples[] = {
+        {absolute, "report", {absolute + "/sub/report.txt"}},
+        // A trailing separator is not doubled.
+        {absolute + "/", "report", {absolute + "/sub/report.txt"}},
+        {absolute + "/", "docs", {absolute + "/"}},
+        {absolute + "//", "report", {absolute + "//sub/report.txt"}},
+        // Relative folders start at the working folder and stay relative.
+        {"docs", "report", {"docs/sub/report.txt"}},
+        {"./docs/", "report", {"./docs/sub/report.txt"}},
+        {"docs/./sub", "REPORT", {"docs/./sub/report.txt"}},
+        {".", "plain", {"./plain.txt"}},
+        // No trimming and no tilde expansion: these name real folders here.
+        {" spaced", "report", {" spaced/report.txt"}},
+        {"~", "report", {"~/report.txt"}},
+        // The starting folder comes first and matches by its own name.
+        {"docs", "o", {"docs", "docs/sub/report.txt"}},
+        {"docs/.", "docs", {"docs/."}},
+        {"docs/sub/..", "sub", {"docs/sub/..", "docs/sub/../sub"}},
+        {"docs/sub/..", "/..", {"docs/sub/.."}},
+        {".", ".", {".", "./plain.txt", "./docs/sub/report.txt", "./ spaced/report.txt", "./~/report.txt"}},
+    };
+    for (const auto& [folder, query, found] : examples) {
+        const std::vector<std::string> paths = search_files(query, {folder});
+        EXPECT_THAT(paths, UnorderedElementsAreArray(found)) << '"' << folder << "\" " << query;
+        if (!found.empty() && !paths.empty() && found.front() == folder) {
+            EXPECT_EQ(paths.front(), folder);
+        }
+    }
+    fs::current_path(previous);
+}
+
+TEST(file_search, skips_folders_that_are_not_there) {
+    temp_folder temp;
+    make_tree(temp.path(), {"report file", "real/report.txt", "broken -> nowhere", "file link -> report file"});
+    const std::string real = temp / "real";
+    const char* const query = "report";
+    for (const std::string& folder : {temp / "report file", temp / "missing", std::string(), temp / "broken",
+                                      temp / "file link", " " + real, real + " ", temp / "real/report.txt/"}) {
+        EXPECT_THAT(search_files(query, {folder}), IsEmpty()) << '"' << folder << '"';
+        // A folder that cannot be used does not stop the ones after it.
+        EXPECT_THAT(search_files(query, {folder, real}), ElementsAre(real + "/report.txt")) << '"' << folder << '"';
+    }
+}
+
+TEST(file_search, links_are_matched_but_not_entered_unless_they_are_the_starting_folder) {
+    temp_folder temp;
+    make_tree(temp.path(), {
+        "target/inside match.txt",
+        "tree/own match.txt",
+        "tree/match link -> ../target",
+        "tree/loop match -> .",
+        "tree/dangling match -> ../nowhere",
+        "start link -> target",
+    });
+    const std::string tree = temp / "tree";
+    EXPECT_THAT(search_files("match", {tree}),
+                UnorderedElementsAre(tree + "/own match.txt", tree + "/match link", tree + "/loop match", tree + "/dangling match"));
+
+    // A starting folder that is a link is entered, under the link's own path.
+    const std::string start_link = temp / "start link";
+    EXPECT_THAT(search_files("match", {start_link}), ElementsAre(start_link + "/inside match.txt"));
+    EXPECT_THAT(search_files("START", {start_link}), ElementsAre(start_link));
+}
+
+TEST(file_search, leaves_out_names_that_are_not_utf8_and_does_not_count_them) {
+    temp_folder temp;
+    std::vector<std::string> entries;
+    for (int i = 0; i < 495; ++i) entries.push_back("first/match " + std::to_string(i));
+    for (int i = 0; i < 10; ++i) entries.push_back("first/match latin1 \xE9 " + std::to_string(i));
+    entries.push_back("first/bad folder \xFF/match inside.txt");
+    entries.push_back("first/sub/match deeper \xC0\xAF");
+    entries.push_back("first/sub/match fine");
+    entries.push_back("second/match after");
+    make_tree(temp.path(), entries);
+    const std::string first = temp / "first";
+    const std::string second = temp / "second";
+
+    const std::vector<std::string> paths = search_files("match", {first, second});
+    EXPECT_EQ(paths.size(), 497u);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), first + "/sub/match fine"), 1);
+    EXPECT_EQ(paths.back(), second + "/match after");
+    for (const std::string& path : paths) EXPECT_EQ(path.find_first_of("\xE9\xFF\xC0"), std::string::npos) << path;
+}
+
+// Every folder is followed directly by everything below it.
+void expect_depth_first(const std::vector<std::string>& paths) {
+    std::map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_TRUE(index.emplace(paths[i], i).second) << "twice: " << paths[i];
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::size_t end = i + 1;
+        while (end < paths.size() && paths[end].starts_with(paths[i] + "/")) ++end;
+        for (std::size_t j = end; j < paths.size(); ++j) {
+            EXPECT_FALSE(paths[j].starts_with(paths[i] + "/")) << paths[j] << " comes after a sibling of " << paths[i];
+        }
+    }
+}
+
+TEST(file_search, lists_a_folders_contents_right_after_it) {
+    temp_folder temp;
+    const std::string root = temp / "xroot";
+    make_tree(root, {"xa/xa1", "xa/xa2", "xb/xb1/xdeep", "xb/xb1/xdeeper/", "xb/xb2", "xc", "xd/"});
+
+    const std::vector<std::string> paths = search_files("X", {root});
+    EXPECT_THAT(paths, UnorderedElementsAreArray(prefixed(root, {"", "/xa", "/xa/xa1", "/xa/xa2", "/xb", "/xb/xb1", "/xb/xb1/xdeep",
+                                                                  "/xb/xb1/xdeeper", "/xb/xb2", "/xc", "/xd"})));
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), root);
+    expect_depth_first(paths);
+}
+
+TEST(file_search, walks_trees_deeper_than_the_open_folder_budget) {
+    temp_folder temp;
+    // 100 nested folders (more than the walker keeps open), each with a file and a side folder holding one more.
+    std::vector<std::string> expected{"deep"};
+    std::string level = "deep";
+    std::vector<std::string> entries;
+    for (int depth = 0; depth < 100; ++depth) {
+        entries.push_back(level + "/file " + std::to_string(depth));
+        entries.push_back(level + "/side " + std::to_string(depth) + "/leaf");
+        expected.push_back(level + "/file " + std::to_string(depth));
+        expected.push_back(level + "/side " + std::to_string(depth));
+        expected.push_back(level + "/side " + std::to_string(depth) + "/leaf");
+        level += "/level " + std::to_string(depth);
+        expected.push_back(level);
+    }
+    entries.push_back(level + "/bottom");
+    expected.push_back(level + "/bottom");
+    make_tree(temp.path(), entries);
+
+    // All names but "bottom" contain an "e".
+    std::vector<std::string> wanted;
+    for (const std::string& path : expected) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (name.find('e') != std::string::npos) wanted.push_back(temp / path);
+    }
+    const std::vector<std::string> paths = search_files("E", {temp / "deep"});
+    EXPECT_EQ(paths.size(), wanted.size());
+    EXPECT_THAT(paths, UnorderedElementsAreArray(wanted));
+    expect_depth_first(paths);
+    EXPECT_THAT(search_files("bottom", {temp / "deep"}), ElementsAre(temp / level + "/bottom"));
+}
+
+// Runs the search as an unprivileged user when the tests run as root, since
+// root reads folders whatever their permissions say.
+std::vector<std::string> search_without_privileges(std::string_view query, const std::vector<std::string>& dirs) {
+    if (geteuid() != 0) return search_files(query, dirs);
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return {"pipe failed"};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        constexpr uid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        std::string joined;
+        for (const std::string& path : search_files(query, dirs)) joined += path + '\n';
+        const ssize_t written = write(pipe_ends[1], joined.data(), joined.size());
+        _exit(written == static_cast<ssize_t>(joined.size()) ? 0 : 3);
+    }
+    close(pipe_ends[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(got));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed"};
+    std::vector<std::string> paths;
+    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        paths.push_back(output.substr(start, end - start));
+    }
+    return paths;
+}
+
+TEST(file_search, skips_a_folder_it_cannot_read_and_goes_on) {
+    temp_folder temp;
+    make_tree(temp.path(), {"a/match 1", "locked match/match hidden", "locked match/sub/match hidden too", "z/match 2", "match 3"});
+    for (auto it = fs::recursive_directory_iterator(temp.path()); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_directory()) fs::permissions(it->path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    fs::permissions(temp.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(temp.path() / "locked match", fs::perms::none);
+    const std::string root = temp.path().string();
+
+    // The locked folder is still matched by its own name; only its contents are out of reach.
+    EXPECT_THAT(search_without_privileges("match", {root}),
+                UnorderedElementsAre(root + "/a/match 1", root + "/locked match", root + "/z/match 2", root + "/match 3"));
+    // A locked starting folder is matched by its name and yields nothing more.
+    EXPECT_THAT(search_without_privileges("match", {temp / "locked match", temp / "z"}),
+                ElementsAre(temp / "locked match", temp / "z/match 2"));
+}
+
+} // namespace
+} // namespace kavri

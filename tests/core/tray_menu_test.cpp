@@ -1,0 +1,71 @@
+#include "tray_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace kavri {
+namespace {
+
+Snippet snippet(std::string title) {
+    return Snippet{std::move(title), "content", std::nullopt};
+}
+
+TEST(tray_menu, without_snippets_only_open_and_quit) {
+    const std::vector<TrayMenuItem> expected{{"toggle", "開く", {}}, {"quit", "終了", {}}};
+    EXPECT_EQ(build_tray_menu({}), expected);
+}
+
+TEST(tray_menu, one_submenu_item_per_snippet_in_file_order) {
+    const std::string long_title(500, 'x');
+    const auto menu = build_tray_menu({snippet("挨拶"), snippet(long_title), snippet("挨拶")});
+    const std::vector<TrayMenuItem> expected{
+        {"toggle", "開く", {}},
+        {"", "スニペットをコピー", {{"snippet_0", "挨拶", {}}, {"snippet_1", long_title, {}}, {"snippet_2", "挨拶", {}}}},
+        {"quit", "終了", {}},
+    };
+    EXPECT_EQ(menu, expected);
+}
+
+TEST(tray_menu, ids_count_past_nine_without_leading_zeros) {
+    const auto menu = build_tray_menu(std::vector<Snippet>(12, snippet("t")));
+    ASSERT_EQ(menu.size(), 3u);
+    ASSERT_EQ(menu[1].children.size(), 12u);
+    EXPECT_EQ(menu[1].children[10].id, "snippet_10");
+    EXPECT_EQ(menu[1].children[11].id, "snippet_11");
+}
+
+TEST(tray_menu, snippet_position_of_clicked_ids) {
+    const std::string max = std::to_string(std::numeric_limits<std::size_t>::max());
+    const struct {
+        std::string id;
+        std::optional<std::size_t> position;
+    } cases[] = {
+        {"snippet_0", 0},
+        {"snippet_7", 7},
+        {"snippet_+3", 3},
+        {"snippet_007", 7},
+        {"snippet_" + max, std::numeric_limits<std::size_t>::max()},
+        {"snippet_" + max + "0", std::nullopt}, // overflow
+        {"snippet_18446744073709551616", std::nullopt},
+        {"snippet_", std::nullopt},
+        {"snippet_+", std::nullopt},
+        {"snippet_++1", std::nullopt},
+        {"snippet_-1", std::nullopt},
+        {"snippet_ 1", std::nullopt},
+        {"snippet_1 ", std::nullopt},
+        {"snippet_1a", std::nullopt},
+        {"snippet_0x1", std::nullopt},
+        {"snippet_１", std::nullopt}, // a full-width digit
+        {"Snippet_1", std::nullopt},
+        {"snippet1", std::nullopt},
+        {"toggle", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(snippet_position(c.id), c.position) << c.id;
+}
+
+} // namespace
+} // namespace kavri

@@ -1,0 +1,282 @@
+# Fixtures for the desktop services as kavri meets them: a tray host on the
+# private session bus, clipboard owners, plain client windows with known
+# titles and a default handler that records what it was asked to open.
+import json
+import pathlib
+import queue
+import subprocess
+import threading
+import time
+
+import pytest
+
+from conftest import run, wait_until, window_visible, xdotool
+
+HERE = pathlib.Path(__file__).resolve().parent
+# Debian's interpreter: the one first on PATH may lack the GObject bindings.
+PYTHON_GI = "/usr/bin/python3"
+FAKE_TRAY_HOST = HERE / "fake_tray_host.py"
+
+
+def active_window():
+    out = xdotool("getactivewindow", check=False).strip()
+    return int(out) if out.isdigit() else 0
+
+
+def wait_settled(predicate, duration=1.0, interval=0.05):
+    """True when predicate holds at once and keeps holding for `duration` seconds."""
+    deadline = time.monotonic() + duration
+    while time.monotonic() < deadline:
+        if not predicate():
+            return False
+        time.sleep(interval)
+    return True
+
+
+def started(kavri):
+    """The launcher toplevel, once the start-up hook has run (tray, watcher, hotkey)."""
+    wid = kavri.window
+    wait_until(lambda: (kavri.home / ".kavri").is_dir(), message="the start-up hook")
+    time.sleep(0.3)
+    return wid
+
+
+def press_hotkey_until(kavri, keys, visible):
+    """Presses the hotkey once and waits for the launcher to be shown (or hidden)."""
+    wid = kavri.window
+    xdotool("key", keys)
+    wait_until(lambda: window_visible(wid) == visible, timeout=5,
+               message=f"the launcher {'shown' if visible else 'hidden'} after {keys}")
+    if visible:
+        wait_until(lambda: active_window() == wid, timeout=5, message="the launcher focused")
+    return wid
+
+
+def write_snippets(home, snippets):
+    folder = pathlib.Path(home) / ".kavri"
+    folder.mkdir(exist_ok=True)
+    (folder / "snippets.json").write_text(json.dumps(snippets, ensure_ascii=False, indent=2), encoding="utf-8")
+
+
+def write_settings(home, **fields):
+    settings = {"shortcut": "Ctrl+Space", "theme_color": "zinc", "font_family": "sans",
+                "search_dirs": [str(pathlib.Path(home) / "Desktop")], "theme_mode": "system",
+                "show_invisibles": False, "search_debounce_ms": 500}
+    settings.update(fields)
+    folder = pathlib.Path(home) / ".kavri"
+    folder.mkdir(exist_ok=True)
+    (folder / "settings.json").write_text(json.dumps(settings, ensure_ascii=False, indent=2), encoding="utf-8")
+
+
+# --- the tray host -----------------------------------------------------------
+
+class TrayHost:
+    """A StatusNotifierWatcher on the private bus; reads and clicks item menus."""
+
+    def __init__(self):
+        self._items = queue.Queue()
+        self.proc = None
+
+    def start(self):
+        self.proc = subprocess.Popen([PYTHON_GI, str(FAKE_TRAY_HOST), "watch"], stdout=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, text=True)
+        assert self.proc.stdout.readline().strip() == "READY"
+        threading.Thread(target=self._read, args=(self.proc,), daemon=True).start()
+        return self
+
+    def _read(self, proc):
+        for line in proc.stdout:
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == "ITEM":
+                self._items.put((parts[1], parts[2]))
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=5)
+        self.proc = None
+
+    def wait_item(self, timeout=10):
+        """(bus name, object path) of the next item that registers."""
+        try:
+            return self._items.get(timeout=timeout)
+        except queue.Empty:
+            pytest.fail(f"no tray item registered within {timeout} s")
+
+    def no_item(self, timeout):
+        try:
+            item = self._items.get(timeout=timeout)
+        except queue.Empty:
+            return True
+        pytest.fail(f"unexpected tray item {item}")
+
+    @staticmethod
+    def _tool(*args):
+        return run(PYTHON_GI, str(FAKE_TRAY_HOST), *args)
+
+    def layout(self, item):
+        return json.loads(self._tool("layout", *item))
+
+    def labels(self, item):
+        """The visible menu as labels: a submenu is (label, [labels])."""
+        def shape(entry):
+            children = [c for c in entry["children"] if c["visible"]]
+            return (entry["label"], [shape(c) for c in children]) if entry.get("submenu") else entry["label"]
+        return shape(self.layout(item))[1]
+
+    def click(self, item, *labels):
+        self._tool("click", *item, *labels)
+
+    def click_id(self, item, item_id):
+        self._tool("event", *item, str(item_id))
+
+    def middle_click(self, item):
+        self._tool("middle", *item)
+
+
+@pytest.fixture
+def tray_host():
+    host = TrayHost().start()
+    yield host
+    host.stop()
+
+
+# --- the clipboard ------------------------------------------------------------
+
+class Clipboard:
+    def __init__(self, folder):
+        self._folder = folder
+        self._owners = []
+
+    def copy(self, data, target="UTF8_STRING"):
+        """Puts bytes or text on the clipboard the way a program that copies does."""
+        path = self._folder / f"clip-{len(self._owners)}"
+        path.write_bytes(data if isinstance(data, bytes) else data.encode("utf-8"))
+        # -quiet keeps xclip in the foreground, owning the clipboard until
+        # another program takes it over or the test stops it.
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", str(path)],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._owners.append(owner)
+        wait_until(lambda: self.targets() != [], timeout=5, message="xclip owning the clipboard")
+        return owner
+
+    def targets(self):
+        out = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], capture_output=True,
+                             text=True, timeout=10)
+        return out.stdout.split() if out.returncode == 0 else []
+
+    def text(self):
+        out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=10)
+        return out.stdout.decode("utf-8") if out.returncode == 0 else None
+
+    def stop(self):
+        for owner in self._owners:
+            if owner.poll() is None:
+                owner.terminate()
+                owner.wait(timeout=5)
+
+
+@pytest.fixture
+def clipboard(tmp_path):
+    board = Clipboard(tmp_path)
+    yield board
+    board.stop()
+
+
+# --- client windows -------------------------------------------------------------
+
+def clients():
+    """{X id: title} of the window manager's clients."""
+    found = {}
+    for line in run("wmctrl", "-l", check=False).splitlines():
+        fields = line.split(None, 3)
+        if len(fields) >= 3:
+            found[int(fields[0], 16)] = fields[3] if len(fields) == 4 else ""
+    return found
+
+
+def client_titled(title):
+    return next((wid for wid, name in clients().items() if name == title), None)
+
+
+class ClientWindows:
+    def __init__(self):
+        self._procs = {}
+
+    def open(self, title, name="kavri-e2e"):
+        """An xmessage window with this exact title; returns its X id once managed."""
+        proc = subprocess.Popen(["xmessage", "-name", name, "-title", title, title],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # xmessage sets no _NET_WM_PID: find it by title among the clients.
+        wid = wait_until(lambda: client_titled(title), timeout=10, message=f"the window {title!r}")
+        self._procs[wid] = proc
+        return wid
+
+    def close(self, wid):
+        proc = self._procs.pop(wid)
+        proc.terminate()
+        proc.wait(timeout=5)
+        wait_until(lambda: wid not in clients(), timeout=5, message="the window gone")
+
+    def close_all(self):
+        for wid in list(self._procs):
+            self.close(wid)
+
+
+@pytest.fixture
+def client_windows():
+    windows = ClientWindows()
+    yield windows
+    windows.close_all()
+
+
+# --- the default handler ------------------------------------------------------
+
+RECORDER = """#!/bin/sh
+# Records each argument it was started with, one per line.
+for arg in "$@"; do printf '%s\\n' "$arg" >> "{log}"; done
+"""
+
+DESKTOP_ENTRY = """[Desktop Entry]
+Type=Application
+Name=kavri test opener
+Exec={recorder} %u
+MimeType=x-scheme-handler/https;x-scheme-handler/http;text/plain;inode/directory;
+NoDisplay=true
+"""
+
+
+class OpenerLog:
+    def __init__(self, path):
+        self.path = path
+
+    def lines(self):
+        return self.path.read_text(encoding="utf-8").splitlines() if self.path.exists() else []
+
+    def wait_lines(self, count, timeout=10):
+        wait_until(lambda: len(self.lines()) >= count, timeout=timeout, message=f"{count} opened targets")
+        return self.lines()
+
+
+@pytest.fixture
+def opener_log(kavri_env):
+    """Makes a recorder the desktop's default handler for web addresses, text files and folders."""
+    home = pathlib.Path(kavri_env["HOME"])
+    log = home.parent / "opened.log"
+    recorder = home.parent / "recorder.sh"
+    recorder.write_text(RECORDER.format(log=log))
+    recorder.chmod(0o755)
+    applications = pathlib.Path(kavri_env["XDG_DATA_HOME"]) / "applications"
+    applications.mkdir(parents=True)
+    (applications / "kavri-test-opener.desktop").write_text(DESKTOP_ENTRY.format(recorder=recorder))
+    config = pathlib.Path(kavri_env["XDG_CONFIG_HOME"])
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "mimeapps.list").write_text(
+        "[Default Applications]\n" + "".join(
+            f"{kind}=kavri-test-opener.desktop\n"
+            for kind in ("x-scheme-handler/https", "x-scheme-handler/http", "text/plain", "inode/directory")))
+    # The associations above win over any of the machine's; the system's
+    # MIME database stays, so that files get their content types.
+    kavri_env["XDG_DATA_DIRS"] = "/usr/share"
+    kavri_env["XDG_CONFIG_DIRS"] = str(config / "none")
+    return OpenerLog(log)

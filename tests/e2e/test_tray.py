@@ -1,0 +1,110 @@
+# The tray icon "main_tray" as a tray host sees it over D-Bus: its menu, what
+# each item does, and a program that carries on without any tray host.
+from conftest import wait_until, window_visible
+from desktop_fixtures import (TrayHost, active_window, clipboard, press_hotkey_until, started,  # noqa: F401
+                              tray_host, wait_settled, write_snippets)
+
+SNIPPETS = [
+    {"title": "挨拶", "content": "こんにちは、お世話になっております。", "tags": None},
+    {"title": "x" * 300, "content": "long title's content", "tags": ["a"]},
+    {"title": "挨拶", "content": "second greeting with \"quotes\" and $(shell)", "tags": None},
+]
+
+
+def test_menu_without_snippets_is_open_and_quit(tray_host, kavri):
+    item = tray_host.wait_item()
+    assert item[1] == "/org/ayatana/NotificationItem/main_tray"
+    assert tray_host.labels(item) == ["開く", "終了"]
+    layout = tray_host.layout(item)
+    assert all(child["type"] == "standard" and child["enabled"] for child in layout["children"])
+
+
+def test_snippets_appear_in_file_order_with_unshortened_repeated_titles(tray_host, kavri_env, start_kavri):
+    write_snippets(kavri_env["HOME"], SNIPPETS)
+    start_kavri()
+    item = tray_host.wait_item()
+    assert tray_host.labels(item) == ["開く", ("スニペットをコピー", ["挨拶", "x" * 300, "挨拶"]), "終了"]
+
+
+def test_a_snippet_item_copies_that_snippet_without_touching_the_window(tray_host, clipboard, kavri_env,
+                                                                        start_kavri):
+    write_snippets(kavri_env["HOME"], SNIPPETS)
+    kavri = start_kavri()
+    wid = started(kavri)
+    item = tray_host.wait_item()
+    tray_host.click(item, "スニペットをコピー", "x" * 300)
+    wait_until(lambda: clipboard.text() == "long title's content", message="the snippet on the clipboard")
+    tray_host.click(item, "スニペットをコピー", "挨拶")
+    wait_until(lambda: clipboard.text() == SNIPPETS[0]["content"], message="the first snippet on the clipboard")
+    assert not window_visible(wid)
+
+
+def test_the_file_at_click_time_decides_what_is_copied(tray_host, clipboard, kavri_env, start_kavri):
+    write_snippets(kavri_env["HOME"], SNIPPETS)
+    kavri = start_kavri()
+    started(kavri)
+    item = tray_host.wait_item()
+    # Edited by hand after the menu was built: the menu stays as it was ...
+    write_snippets(kavri_env["HOME"], [{"title": "new", "content": "edited by hand", "tags": None}])
+    assert tray_host.labels(item) == ["開く", ("スニペットをコピー", ["挨拶", "x" * 300, "挨拶"]), "終了"]
+    # ... and its first item copies what is first in the file now.
+    tray_host.click(item, "スニペットをコピー", "挨拶")
+    wait_until(lambda: clipboard.text() == "edited by hand", message="the edited snippet on the clipboard")
+    # The third position no longer exists: the click does nothing.
+    clipboard.copy("left alone")
+    third = tray_host.layout(item)["children"][1]["children"][2]
+    tray_host.click_id(item, third["id"])
+    assert wait_settled(lambda: clipboard.text() == "left alone", duration=1.0)
+    assert kavri.running()
+
+
+def test_open_item_and_middle_click_toggle_the_launcher(tray_host, kavri):
+    wid = started(kavri)
+    item = tray_host.wait_item()
+    tray_host.click(item, "開く")
+    wait_until(lambda: window_visible(wid), message="the launcher shown by 開く")
+    wait_until(lambda: active_window() == wid, message="the launcher focused")
+    # The item toggles in spite of its label.
+    tray_host.click(item, "開く")
+    wait_until(lambda: not window_visible(wid), message="the launcher hidden by 開く")
+    tray_host.middle_click(item)
+    wait_until(lambda: window_visible(wid), message="the launcher shown by a middle click")
+    tray_host.middle_click(item)
+    wait_until(lambda: not window_visible(wid), message="the launcher hidden by a middle click")
+
+
+def test_quit_ends_the_program_with_exit_code_0(tray_host, kavri):
+    started(kavri)
+    item = tray_host.wait_item()
+    tray_host.click(item, "終了")
+    assert kavri.wait_exit() == 0
+
+
+def test_without_a_tray_host_the_program_works_and_a_later_host_gets_the_menu(kavri_env, start_kavri):
+    write_snippets(kavri_env["HOME"], SNIPPETS[:1])
+    kavri = start_kavri()
+    started(kavri)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    press_hotkey_until(kavri, "ctrl+space", visible=False)
+    host = TrayHost().start()
+    try:
+        item = host.wait_item()
+        assert host.labels(item) == ["開く", ("スニペットをコピー", ["挨拶"]), "終了"]
+        host.click(item, "開く")
+        wait_until(lambda: window_visible(kavri.window), message="the launcher shown from the late host")
+    finally:
+        host.stop()
+
+
+def test_a_tray_host_that_goes_away_and_comes_back(tray_host, kavri):
+    started(kavri)
+    tray_host.wait_item()
+    tray_host.stop()
+    assert wait_settled(kavri.running, duration=1.0)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    press_hotkey_until(kavri, "ctrl+space", visible=False)
+    tray_host.start()
+    item = tray_host.wait_item()
+    assert tray_host.labels(item) == ["開く", "終了"]
+    tray_host.click(item, "終了")
+    assert kavri.wait_exit() == 0

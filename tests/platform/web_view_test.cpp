@@ -1,0 +1,605 @@
+// The real launcher window: WebKitGTK with the embedded page, the bridge and
+// the command table, driven from JavaScript inside the page.
+#include "app_settings.h"
+#include "clipboard_history.h"
+#include "data_dir.h"
+#include "host_commands.h"
+#include "launcher_window.h"
+#include "linux/launcher_window_linux.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool, ...) would clash with its names.
+#include <gdk/gdkx.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace kavri {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Runs the main loop until `done` holds; false after the timeout.
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A periodic wake-up so that a blocking iteration never sleeps past the deadline.
+    const guint wake = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool held = done();
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, TRUE);
+        held = done();
+    }
+    g_source_remove(wake);
+    return held;
+}
+
+void spin_for(std::chrono::milliseconds time) {
+    spin_until([] { return false; }, time);
+}
+
+struct JsCall {
+    bool finished = false;
+    std::string text;
+    std::string error;
+};
+
+// Runs `body` as an async function in the page's own world and returns the
+// string it returns (the bodies below return JSON text).
+std::string run_js(const std::string& body, GVariant* arguments = nullptr) {
+    JsCall call;
+    webkit_web_view_call_async_javascript_function(
+        platform::launcher_web_view(), body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto& call = *static_cast<JsCall*>(data);
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (error != nullptr) {
+                call.error = error->message;
+                g_error_free(error);
+            } else {
+                gchar* text = jsc_value_to_string(value);
+                call.text = text;
+                g_free(text);
+                g_object_unref(value);
+            }
+            call.finished = true;
+        },
+        &call);
+    if (!spin_until([&] { return call.finished; })) ADD_FAILURE() << "script did not finish: " << body;
+    if (!call.error.empty()) ADD_FAILURE() << "script failed: " << call.error << "\n" << body;
+    return call.text;
+}
+
+Json run_js_json(const std::string& body, GVariant* arguments = nullptr) {
+    return Json::parse(run_js(body, arguments));
+}
+
+// One call through window.__kavri; a rejection must carry a plain string.
+std::expected<Json, std::string> call_bridge(const char* method, const std::string& name, const std::string& args_json) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", "method", g_variant_new_string(method));
+    g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_string(name.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "args", g_variant_new_string(args_json.c_str()));
+    const Json outcome = run_js_json(R"js(
+        try {
+          return JSON.stringify({ value: await window.__kavri[method](name, JSON.parse(args)) ?? null });
+        } catch (e) {
+          return JSON.stringify({ rejection: e, type: typeof e });
+        })js",
+                                     g_variant_builder_end(&builder));
+    if (outcome.contains("value")) return outcome["value"];
+    EXPECT_EQ(outcome["type"], "string") << "rejected with a non-string: " << outcome.dump();
+    return std::unexpected(outcome["rejection"].is_string() ? outcome["rejection"].get<std::string>()
+                                                            : outcome["rejection"].dump());
+}
+
+std::expected<Json, std::string> invoke(const std::string& name, const std::string& args_json = "{}") {
+    return call_bridge("invoke", name, args_json);
+}
+
+std::expected<Json, std::string> shell(const std::string& operation, const std::string& args_json = "{}") {
+    return call_bridge("shell", operation, args_json);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path home() { return fs::path(std::getenv("HOME")); }
+
+std::string current_uri() {
+    const char* uri = webkit_web_view_get_uri(platform::launcher_web_view());
+    return uri != nullptr ? uri : "";
+}
+
+void load_and_wait(const char* uri) {
+    bool finished = false;
+    const gulong handler = g_signal_connect(platform::launcher_web_view(), "load-changed",
+                                            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                                                if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(data) = true;
+                                            }),
+                                            &finished);
+    webkit_web_view_load_uri(platform::launcher_web_view(), uri);
+    const bool loaded = spin_until([&] { return finished; });
+    g_signal_handler_disconnect(platform::launcher_web_view(), handler);
+    ASSERT_TRUE(loaded) << "no load of " << uri;
+}
+
+void run_command(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                      &status, &error)) {
+        ADD_FAILURE() << argv[0] << ": " << error->message;
+        g_error_free(error);
+        return;
+    }
+    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << argv[0] << " failed";
+}
+
+// The history that get_clipboard_history of the test window reads.
+ClipboardHistory history;
+
+class WebViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (platform::launcher_window_exists()) return;
+        auto created = platform::create_launcher_window(
+            [commands = host_commands(history)](std::string_view name, const Json& args) {
+                return dispatch(commands, name, args);
+            });
+        ASSERT_TRUE(created) << created.error();
+        bool loaded = false;
+        platform::when_launcher_page_loaded([&] { loaded = true; });
+        ASSERT_TRUE(spin_until([&] { return loaded; }, 30s)) << "the page did not load";
+    }
+
+    void SetUp() override {
+        fs::remove_all(home() / ".kavri");
+        if (current_uri() != platform::app_origin) load_and_wait(platform::app_origin);
+        ASSERT_EQ(run_js("return typeof window.__kavri;"), "object");
+    }
+
+    void TearDown() override { platform::hide_launcher_window(); }
+};
+
+TEST_F(WebViewTest, GreetAnswersWithOneSentenceNamingTheCaller) {
+    auto greeting = invoke("greet", R"({"name":"Ada"})");
+    ASSERT_TRUE(greeting) << greeting.error();
+    ASSERT_TRUE(greeting->is_string());
+    const std::string text = greeting->get<std::string>();
+    EXPECT_NE(text.find("Ada"), std::string::npos) << text;
+    EXPECT_NE(text.find("kavri"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+}
+
+TEST_F(WebViewTest, GetSettingsWithoutAFileGivesTheDefaults) {
+    auto settings = invoke("get_settings");
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(*settings, settings_to_json(default_settings()));
+    EXPECT_EQ((*settings)["shortcut"], "Ctrl+Space");
+    EXPECT_EQ((*settings)["search_debounce_ms"], 500);
+    EXPECT_EQ((*settings)["search_dirs"], Json::array({(home() / "Desktop").string()}));
+}
+
+TEST_F(WebViewTest, SaveSettingsIsWhatGetSettingsReturnsAfterwards) {
+    auto saved = invoke("save_settings",
+                        R"({"shortcut":"Ctrl+Space","themeColor":"blue","searchDirs":["/tmp/a","/tmp/b"],
+                            "showInvisibles":true,"searchDebounceMs":250,"unusedKey":1})");
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(*saved, Json(nullptr));
+    auto settings = invoke("get_settings");
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ((*settings)["theme_color"], "blue");
+    EXPECT_EQ((*settings)["search_dirs"], Json::array({"/tmp/a", "/tmp/b"}));
+    EXPECT_EQ((*settings)["show_invisibles"], true);
+    EXPECT_EQ((*settings)["search_debounce_ms"], 250);
+    EXPECT_EQ((*settings)["font_family"], "sans") << "an absent key keeps the stored value";
+    EXPECT_TRUE(fs::exists(home() / ".kavri" / "settings.json"));
+}
+
+TEST_F(WebViewTest, ArgumentsThatDoNotDecodeFailNamingArgumentAndCommandAndChangeNothing) {
+    ASSERT_TRUE(invoke("save_settings", R"({"shortcut":"Ctrl+Space","themeColor":"zinc"})"));
+    const fs::path settings_file = home() / ".kavri" / "settings.json";
+    const std::string stored = read_file(settings_file);
+    ASSERT_TRUE(invoke("save_snippet", R"({"title":"t","content":"c"})"));
+    const fs::path snippets_file = home() / ".kavri" / "snippets.json";
+    const std::string snippets = read_file(snippets_file);
+
+    struct Case {
+        const char* command;
+        const char* args;
+        const char* argument;
+    };
+    const Case cases[] = {
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":250.5})", "searchDebounceMs"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":-1})", "searchDebounceMs"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":4294967296})", "searchDebounceMs"},
+        {"save_settings", R"({"shortcut":"Alt+Space"})", "themeColor"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":null})", "themeColor"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDirs":["/a",1]})", "searchDirs"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","showInvisibles":"yes"})", "showInvisibles"},
+        {"save_snippet", R"({"title":"new","content":"c","tags":[1]})", "tags"},
+        {"save_snippet", R"({"title":"new"})", "content"},
+        {"delete_snippet", R"({"title":7})", "title"},
+        {"focus_window", R"({"id":-1,"appName":"x"})", "id"},
+        {"focus_window", R"({"id":4294967296,"appName":"x"})", "id"},
+        {"open_target", R"({})", "path"},
+        {"search_files", R"({"query":["x"]})", "query"},
+        {"greet", R"({"name":null})", "name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args);
+        auto result = invoke(c.command, c.args);
+        ASSERT_FALSE(result) << result->dump();
+        EXPECT_NE(result.error().find(c.argument), std::string::npos) << result.error();
+        EXPECT_NE(result.error().find(c.command), std::string::npos) << result.error();
+    }
+    EXPECT_EQ(read_file(settings_file), stored);
+    EXPECT_EQ(read_file(snippets_file), snippets);
+}
+
+TEST_F(WebViewTest, SnippetCommandsStoreListAndDeleteInOrder) {
+    ASSERT_EQ(invoke("save_snippet", R"({"title":"a","content":"first","tags":["x","y"]})"), Json(nullptr));
+    ASSERT_EQ(invoke("save_snippet", R"({"title":"b","content":"second","tags":null})"), Json(nullptr));
+    ASSERT_EQ(invoke("save_snippet", R"({"title":"a","content":"third"})"), Json(nullptr));
+    EXPECT_EQ(invoke("get_snippets"), Json::parse(R"([{"title":"a","content":"first","tags":["x","y"]},
+        {"title":"b","content":"second","tags":null},{"title":"a","content":"third","tags":null}])"));
+    ASSERT_EQ(invoke("delete_snippet", R"({"title":"a"})"), Json(nullptr));
+    EXPECT_EQ(invoke("get_snippets"), Json::parse(R"([{"title":"b","content":"second","tags":null}])"));
+}
+
+TEST_F(WebViewTest, SearchFilesLooksInTheFoldersOfTheStoredSettings) {
+    const fs::path folder = home() / "search-here";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "Report-Alpha.txt") << "x";
+    EXPECT_EQ(invoke("search_files", R"({"query":"alpha"})"), Json::array()) << "not in the default folders";
+    ASSERT_TRUE(invoke("save_settings", Json{{"shortcut", "Ctrl+Space"}, {"themeColor", "zinc"},
+                                             {"searchDirs", {folder.string()}}}.dump()));
+    EXPECT_EQ(invoke("search_files", R"({"query":"alpha"})"),
+              Json::array({(folder / "sub" / "Report-Alpha.txt").string()}));
+}
+
+TEST_F(WebViewTest, ClipboardHistoryCommandReadsTheSharedHistoryNewestFirst) {
+    {
+        std::lock_guard lock(history.lock);
+        history.entries.clear();
+    }
+    EXPECT_EQ(invoke("get_clipboard_history"), Json::array());
+    std::string last_seen;
+    record_clipboard_text(history, last_seen, "older");
+    record_clipboard_text(history, last_seen, "newer");
+    EXPECT_EQ(invoke("get_clipboard_history"), Json::array({"newer", "older"}));
+}
+
+TEST_F(WebViewTest, OpenWindowsComeAsRecordsAndFocusWindowAlwaysAnswersNull) {
+    GPid pid = 0;
+    const char* argv[] = {"xterm", "-T", "kavri-probe-window", "-e", "sleep", "30", nullptr};
+    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                              &pid, nullptr));
+    Json probe;
+    const bool listed = spin_until([&] {
+        auto windows = invoke("app_get_open_windows");
+        if (!windows || !windows->is_array()) return false;
+        for (const Json& window : *windows)
+            if (window.value("title", "") == "kavri-probe-window") probe = window;
+        return !probe.is_null();
+    });
+    ASSERT_TRUE(listed) << "the probe window was not listed";
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : probe.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "title", "app_name"}));
+    EXPECT_TRUE(probe["id"].is_number_unsigned());
+    EXPECT_TRUE(probe["app_name"].is_string());
+
+    EXPECT_EQ(invoke("focus_window", Json{{"id", probe["id"]}, {"appName", probe["app_name"]}}.dump()), Json(nullptr));
+    EXPECT_EQ(invoke("focus_window", R"({"id":4294967295,"appName":"no such window"})"), Json(nullptr));
+    kill(pid, SIGTERM);
+    g_spawn_close_pid(pid);
+}
+
+TEST_F(WebViewTest, OpenTargetFailsWithTheOpenersErrorText) {
+    auto result = invoke("open_target", R"({"path":"/no/such/folder/file.txt"})");
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(result.error().empty());
+}
+
+TEST_F(WebViewTest, UnknownAndWrongCaseNamesAreNotFound) {
+    for (const char* name : {"nope", "Greet", "GET_SETTINGS", "get-settings", "get_settings ", ""}) {
+        SCOPED_TRACE(name);
+        auto result = invoke(name, R"({"name":"x"})");
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().find("not found"), std::string::npos) << result.error();
+    }
+}
+
+TEST_F(WebViewTest, ArgumentsThatAreNotAnObjectFail) {
+    for (const char* args : {R"("Ada")", "42", "null", R"(["Ada"])", "true"}) {
+        SCOPED_TRACE(args);
+        auto result = invoke("greet", args);
+        ASSERT_FALSE(result) << result->dump();
+        EXPECT_NE(result.error().find("greet"), std::string::npos) << result.error();
+        EXPECT_NE(result.error().find("object"), std::string::npos) << result.error();
+    }
+}
+
+TEST_F(WebViewTest, ShellOperationsOutsideTheGrantedTwoAreRefusedAndDoNothing) {
+    ASSERT_TRUE(platform::show_launcher_window());
+    for (const char* operation : {"window.setSize", "window.close", "Window.hide", "window.hide ", "process.exit",
+                                  "clipboard.readText"}) {
+        SCOPED_TRACE(operation);
+        auto result = shell(operation, R"({"width":10,"height":10})");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), std::string("operation not allowed: ") + operation);
+    }
+    spin_for(100ms);
+    EXPECT_TRUE(platform::launcher_window_exists());
+    EXPECT_EQ(platform::launcher_window_visible(), true);
+    int width = 0, height = 0;
+    gtk_window_get_size(platform::launcher_gtk_window(), &width, &height);
+    EXPECT_EQ(width, 1100);
+    EXPECT_EQ(height, 700);
+}
+
+TEST_F(WebViewTest, WindowHideHidesTheLauncher) {
+    ASSERT_TRUE(platform::show_launcher_window());
+    auto result = shell("window.hide");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, Json(nullptr));
+    EXPECT_EQ(platform::launcher_window_visible(), false);
+}
+
+TEST_F(WebViewTest, ClipboardWriteTextPutsTheTextOnTheClipboard) {
+    const std::string text = "kavri \xe3\x81\x82 clipboard";
+    auto result = shell("clipboard.writeText", Json{{"text", text}}.dump());
+    ASSERT_TRUE(result) << result.error();
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gchar* stored = gtk_clipboard_wait_for_text(clipboard);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::string(stored), text);
+    g_free(stored);
+
+    auto missing = shell("clipboard.writeText", R"({"content":"x"})");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("text"), std::string::npos) << missing.error();
+}
+
+// --- The page's files -------------------------------------------------------
+
+TEST_F(WebViewTest, RootAndIndexHtmlServeTheSameDocumentAndUnknownPathsFallBackToIt) {
+    const Json pages = run_js_json(R"js(
+        const text = async (path) => (await fetch(path)).text();
+        return JSON.stringify({
+          root: await text('/'), index: await text('/index.html'), unknown: await text('/no/such/file'),
+          folder: await text('/_app/'), type: (await fetch('/')).headers.get('content-type') });)js");
+    const std::string root = pages["root"];
+    EXPECT_NE(root.find("<div style=\"display: contents\">"), std::string::npos) << root;
+    EXPECT_EQ(pages["index"], root);
+    EXPECT_EQ(pages["unknown"], root);
+    EXPECT_EQ(pages["folder"], root);
+    EXPECT_NE(pages["type"].get<std::string>().find("text/html"), std::string::npos);
+}
+
+TEST_F(WebViewTest, VersionFileIsTheBuildStampObject) {
+    const Json answer = run_js_json(R"js(
+        const response = await fetch('/_app/version.json', { cache: 'no-store' });
+        return JSON.stringify({ type: response.headers.get('content-type'), body: await response.text() });)js");
+    EXPECT_NE(answer["type"].get<std::string>().find("application/json"), std::string::npos);
+    const Json stamp = Json::parse(answer["body"].get<std::string>());
+    ASSERT_TRUE(stamp.is_object());
+    ASSERT_EQ(stamp.size(), 1u);
+    const std::string version = stamp["version"];
+    EXPECT_FALSE(version.empty());
+    EXPECT_EQ(version.find_first_not_of("0123456789"), std::string::npos) << version;
+}
+
+TEST_F(WebViewTest, ScriptsAndImagesComeWithTheirContentTypes) {
+    const Json types = run_js_json(R"js(
+        const script = [...document.querySelectorAll('link[rel=modulepreload]')][0].getAttribute('href');
+        const type = async (path) => (await fetch(path)).headers.get('content-type');
+        return JSON.stringify({ script: await type(script), icon: await type('/favicon.png') });)js");
+    EXPECT_NE(types["script"].get<std::string>().find("text/javascript"), std::string::npos) << types.dump();
+    EXPECT_NE(types["icon"].get<std::string>().find("image/png"), std::string::npos) << types.dump();
+}
+
+TEST_F(WebViewTest, AnAddressOtherThanTheRootShowsTheNotFoundErrorPage) {
+    load_and_wait("kavri://app/nope");
+    std::string shown;
+    const bool drawn = spin_until([&] {
+        shown = run_js(R"js(
+            const h1 = document.querySelector('h1'), p = document.querySelector('p');
+            return h1 && p ? h1.textContent + '|' + p.textContent : '';)js");
+        return !shown.empty();
+    });
+    ASSERT_TRUE(drawn) << "no error page";
+    EXPECT_EQ(shown, "404|Not Found");
+    EXPECT_EQ(run_js("return String(typeof window.__kavri);"), "object") << "the error page is the app's own";
+}
+
+TEST_F(WebViewTest, ScriptNavigationAwayFromTheAppOriginDoesNotHappen) {
+    for (const char* target : {"https://example.com/", "about:blank", "file:///etc/hostname",
+                               "data:text/html,<p>x</p>", "kavri://other/"}) {
+        SCOPED_TRACE(target);
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&builder, "{sv}", "target", g_variant_new_string(target));
+        run_js("window.location.href = target; return 'asked';", g_variant_builder_end(&builder));
+        spin_for(300ms);
+        EXPECT_EQ(current_uri(), platform::app_origin);
+        EXPECT_EQ(run_js("return typeof window.__kavri;"), "object") << "the page was replaced";
+    }
+    run_js("window.open('https://example.com/', '_blank'); return 'asked';");
+    spin_for(300ms);
+    EXPECT_EQ(current_uri(), platform::app_origin);
+}
+
+TEST_F(WebViewTest, ThePageSeesTheWindowGainFocusWhenShown) {
+    run_js(R"js(window.__focusCount = 0;
+        window.addEventListener('focus', () => { window.__focusCount += 1; }); return 'ok';)js");
+    ASSERT_TRUE(platform::show_launcher_window());
+    ASSERT_TRUE(platform::focus_launcher_window(0));
+    std::string state;
+    EXPECT_TRUE(spin_until([&] {
+        state = run_js("return String(window.__focusCount > 0 && document.hasFocus());");
+        return state == "true";
+    })) << state;
+}
+
+std::string launcher_xid() {
+    return std::to_string(
+        gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(platform::launcher_gtk_window()))));
+}
+
+TEST_F(WebViewTest, ZoomKeysAndControlWheelLeaveTheZoomAlone) {
+    ASSERT_TRUE(platform::show_launcher_window());
+    ASSERT_TRUE(platform::focus_launcher_window(0));
+    ASSERT_TRUE(spin_until([] { return run_js("return String(document.hasFocus());") == "true"; }));
+    run_command({"xdotool", "mousemove", "--window", launcher_xid(), "300", "300", "key", "ctrl+plus",
+                 "ctrl+equal", "ctrl+KP_Add", "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl"});
+    spin_for(500ms);
+    EXPECT_EQ(webkit_web_view_get_zoom_level(platform::launcher_web_view()), 1.0);
+    EXPECT_EQ(run_js("return String(window.devicePixelRatio * window.innerWidth);"), "1100");
+}
+
+// --- Links that leave the page ------------------------------------------------
+
+// A stand-in default handler for web, mail and telephone addresses that
+// records what it was asked to open.
+class ExternalLinkTest : public WebViewTest {
+protected:
+    static fs::path record_file() { return home() / "opened.txt"; }
+
+    static void SetUpTestSuite() {
+        WebViewTest::SetUpTestSuite();
+        const fs::path script = home() / "record-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_file().string() << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        const fs::path applications = home() / ".local/share/applications";
+        fs::create_directories(applications);
+        std::ofstream(applications / "kavri-test-opener.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Test opener\nExec=" << script.string()
+            << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
+               "x-scheme-handler/tel;\nNoDisplay=true\n";
+        fs::create_directories(home() / ".config");
+        std::ofstream(home() / ".config/mimeapps.list")
+            << "[Default Applications]\n"
+               "x-scheme-handler/http=kavri-test-opener.desktop\n"
+               "x-scheme-handler/https=kavri-test-opener.desktop\n"
+               "x-scheme-handler/mailto=kavri-test-opener.desktop\n"
+               "x-scheme-handler/tel=kavri-test-opener.desktop\n";
+    }
+
+    void SetUp() override {
+        WebViewTest::SetUp();
+        fs::remove(record_file());
+        ASSERT_TRUE(platform::show_launcher_window());
+        ASSERT_TRUE(platform::focus_launcher_window(0));
+        ASSERT_TRUE(spin_until([] { return run_js("return String(document.hasFocus());") == "true"; }));
+    }
+
+    // Puts one link over the top-left corner of the page.
+    static void place_link(const std::string& href, const std::string& target) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&builder, "{sv}", "href", g_variant_new_string(href.c_str()));
+        g_variant_builder_add(&builder, "{sv}", "target", g_variant_new_string(target.c_str()));
+        run_js(R"js(
+            document.getElementById('test-link')?.remove();
+            const a = document.createElement('a');
+            a.id = 'test-link'; a.href = href; a.textContent = 'link';
+            if (target) a.target = target;
+            a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:100px;display:block;z-index:99999';
+            document.body.appendChild(a);
+            await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+            return 'placed';)js",
+               g_variant_builder_end(&builder));
+    }
+
+    // A real pointer click on the link, with these keys held.
+    static void click_link(const std::string& button, const std::vector<std::string>& keys = {}) {
+        std::vector<std::string> command = {"xdotool", "mousemove", "--window", launcher_xid(), "50", "50"};
+        for (const auto& key : keys) command.insert(command.end(), {"keydown", key});
+        command.insert(command.end(), {"click", button});
+        for (const auto& key : keys) command.insert(command.end(), {"keyup", key});
+        run_command(command);
+    }
+
+    static std::string opened() { return fs::exists(record_file()) ? read_file(record_file()) : ""; }
+};
+
+TEST_F(ExternalLinkTest, BlankTargetAndModifiedClicksOpenWithTheDefaultHandler) {
+    struct Case {
+        const char* href;
+        const char* target;
+        const char* button;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"https://example.com/blank?q=a%20b", "_blank", "1", {}},
+        {"mailto:someone@example.com", "_blank", "1", {}},
+        {"tel:+81312345678", "_blank", "1", {}},
+        {"http://example.com/ctrl", "", "1", {"ctrl"}},
+        {"https://example.com/shift", "", "1", {"shift"}},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.href);
+        place_link(c.href, c.target);
+        click_link(c.button, c.keys);
+        expected += std::string(c.href) + "\n";
+        EXPECT_TRUE(spin_until([&] { return opened() == expected; })) << opened();
+        EXPECT_EQ(current_uri(), platform::app_origin);
+    }
+}
+
+TEST_F(ExternalLinkTest, OpenTargetHandsTheTextToTheDefaultHandlerUnchanged) {
+    const std::string address = "https://example.com/search?q=%E3%81%82%20b";
+    EXPECT_EQ(invoke("open_target", Json{{"path", address}}.dump()), Json(nullptr));
+    EXPECT_TRUE(spin_until([&] { return opened() == address + "\n"; })) << opened();
+}
+
+TEST_F(ExternalLinkTest, OtherClicksNeitherOpenNorNavigate) {
+    struct Case {
+        const char* href;
+        const char* target;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"https://example.com/plain", "", "1"},       // same-frame link: the view stays
+        {"https://example.com/middle", "_blank", "2"}, // not the primary button
+        {"https://example.com/named", "other", "1"},   // a named window, not "_blank"
+        {"ftp://example.com/file", "_blank", "1"},     // not a web, mail or telephone address
+        {"file:///etc/hostname", "_blank", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.href);
+        place_link(c.href, c.target);
+        click_link(c.button);
+        spin_for(300ms);
+        EXPECT_EQ(current_uri(), platform::app_origin);
+    }
+    // A click that does open, after all the others: once it is recorded,
+    // the clicks before it have been handled too.
+    place_link("https://example.com/last", "_blank");
+    click_link("1");
+    EXPECT_TRUE(spin_until([] { return !opened().empty(); }));
+    EXPECT_EQ(opened(), "https://example.com/last\n");
+}
+
+} // namespace
+} // namespace kavri
