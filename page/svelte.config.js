@@ -9,6 +9,12 @@ const pages = process.env.KAVRI_PAGE_OUT ?? 'build';
 export default {
 	kit: {
 		adapter: adapter({ pages, assets: pages, fallback: 'index.html', strict: false }),
-		outDir: process.env.KAVRI_KIT_DIR ?? '.svelte-kit'
+		outDir: process.env.KAVRI_KIT_DIR ?? '.svelte-kit',
+		typescript: {
+			// The browser tests and benchmarks are plain node scripts, not part of the page.
+			config(config) {
+				config.include = config.include.filter((pattern) => !pattern.startsWith('../tests/'));
+			}
+		}
 	}
 };

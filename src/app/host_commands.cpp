@@ -6,6 +6,7 @@
 #include "open_windows.h"
 #include "opener.h"
 #include "snippets.h"
+#include "unicode_text.h"
 
 #include <string>
 
@@ -23,6 +24,8 @@ CommandResult greet(const Json& args) {
 CommandResult search_files_command(const Json& args) {
     auto query = arg_string(args, "query", "search_files");
     if (!query) return failed(query.error());
+    // A blank query answers at once: not even the settings file is read.
+    if (is_blank(*query)) return Json(Json::array());
     return Json(search_files(*query, load_settings().search_dirs));
 }
 

@@ -203,12 +203,15 @@ class ClientWindows:
     def __init__(self):
         self._procs = {}
 
-    def open(self, title, name="kavri-e2e"):
+    def open(self, title, env=None):
         """An xmessage window with this exact title; returns its X id once managed."""
-        proc = subprocess.Popen(["xmessage", "-name", name, "-title", title, title],
+        name = f"kavri-e2e-{len(self._procs)}-{time.monotonic_ns()}"
+        proc = subprocess.Popen(["xmessage", "-name", name, "-title", title, title], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # xmessage sets no _NET_WM_PID: find it by title among the clients.
-        wid = wait_until(lambda: client_titled(title), timeout=10, message=f"the window {title!r}")
+        def managed():
+            found = xdotool("search", "--onlyvisible", "--classname", f"^{name}$", check=False).split()
+            return next((int(w) for w in found if int(w) in clients()), None)
+        wid = wait_until(managed, timeout=10, message=f"the window {title!r}")
         self._procs[wid] = proc
         return wid
 

@@ -54,7 +54,8 @@ TEST_F(hotkey, each_press_of_each_registered_text_is_reported_once_with_its_time
         const char* shortcut;
         const char* keys;
     } cases[] = {
-        {"Ctrl+Space", "ctrl+space"},   {"Alt+K", "alt+k"}, {"Super+Space", "super+space"},
+        {"Ctrl+Space", "ctrl+space"},     {"Alt+Space", "alt+space"}, {"Super+Space", "super+space"},
+        {"Alt+K", "alt+k"},
         {"Ctrl+Shift+K", "ctrl+shift+k"}, {"Alt+F5", "alt+F5"},     {"Ctrl+Alt+7", "ctrl+alt+7"},
         {"Super+PageDown", "super+Next"},
     };

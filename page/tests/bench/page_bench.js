@@ -1,8 +1,10 @@
 // Page benchmark, run by hand: `npm run bench` (or KAVRI_PAGE_BUILD=dir node tests/bench/page_bench.js).
 //
 // 1. Keystroke to rows drawn: on the Apps tab with 200 open windows and on the
-//    Snippets tab with 5,000 snippets, the time from a key press in the search
-//    box to the frame after the new rows are in the page (aim: under 16 ms).
+//    Snippets tab with 5,000 snippets, the time from the input event of the
+//    search box to the new rows being in the page and laid out (a forced
+//    layout; the wait for the display's next frame is not counted). The host
+//    double answers on the next task, as the real host does. Aim: under 16 ms.
 // 2. The total brotli size of the built page as the host embeds it (aim: under 150 KB).
 //
 // Figures only; nothing here passes or fails.
@@ -12,7 +14,7 @@ import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { builtPage, closeBrowser, openLauncher, searchBox, settle, waitForRowKeys } from '../browser/harness.js';
 
-const words = ['alpha', 'beta', 'gamma', 'delta', 'メモ', '会議', 'report', 'mail', 'draft', 'todo'];
+const words = ['alpha', 'beta', 'gamma', 'delta', 'メモ', '会議', 'report', 'mail', 'draft', 'notes'];
 
 function windows(n) {
 	return Array.from({ length: n }, (_, i) => ({
@@ -35,20 +37,37 @@ function snippets(n) {
 async function timeKeystrokes(page, queries) {
 	return page.evaluate(async (qs) => {
 		const input = document.querySelector('input[placeholder$="検索..."]');
-		const listText = () => document.querySelector('[role=listbox]')?.textContent ?? '';
+		// The rows in the page and how many there are in all.
+		const listText = () => {
+			const list = document.querySelector('[role=listbox]');
+			return list ? `${list.querySelector('[role=option]')?.getAttribute('aria-setsize')} ${list.textContent}` : '';
+		};
 		const times = [];
 		for (const q of qs) {
 			const before = listText();
 			const t0 = performance.now();
 			input.value = q;
 			input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: q.slice(-1) }));
-			await new Promise((resolve) => {
-				const check = () => (listText() !== before ? resolve() : setTimeout(check, 0));
-				check();
+			// Done when the rows in the page have changed and the page has been laid out anew.
+			const changed = await new Promise((resolve) => {
+				const list = document.querySelector('[role=listbox]')?.parentElement ?? document.body;
+				const observer = new MutationObserver(() => {
+					if (listText() === before) return;
+					observer.disconnect();
+					void document.body.offsetHeight;
+					resolve(true);
+				});
+				observer.observe(list, { childList: true, subtree: true, characterData: true, attributes: true });
+				setTimeout(() => {
+					observer.disconnect();
+					resolve(false);
+				}, 3000);
 			});
-			// The frame after the change: style, layout and paint have run.
+			const t1 = performance.now();
+			if (!changed) throw new Error(`the rows did not change for ${JSON.stringify(q)}`);
+			times.push(t1 - t0);
+			// Let the frame finish before the next key press.
 			await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-			times.push(performance.now() - t0);
 		}
 		return times;
 	}, queries);
@@ -61,8 +80,8 @@ function summary(times) {
 }
 
 // Queries that alternate, so that every keystroke changes the rows.
-const appQueries = Array.from({ length: 40 }, (_, i) => (i % 2 ? 'window 1' : 'window 12').slice(0, 7 + (i % 3)));
-const snippetQueries = Array.from({ length: 30 }, (_, i) => ['a', 'al', 'alp', 'snippet 1', 'snippet 12', 'm', 'me'][i % 7]);
+const appQueries = Array.from({ length: 40 }, (_, i) => ['window 1', 'window 12', 'window 2', 'w'][i % 4]);
+const snippetQueries = Array.from({ length: 28 }, (_, i) => ['snippet 1', 'snippet 12', 'メモ', 'me', 'm', 'alpha', 'de'][i % 7]);
 
 const apps = await openLauncher({ windows: windows(200) });
 await waitForRowKeys(apps.page, windows(200).map((w) => `app-${w.id}`), 10000);
@@ -72,7 +91,9 @@ await apps.close();
 
 const snip = await openLauncher({ snippets: snippets(5000) });
 await snip.page.getByRole('button', { name: 'Snippets', exact: true }).click();
-await snip.page.waitForFunction(() => document.querySelectorAll('[role=option]').length === 5000, null, { timeout: 20000 });
+await snip.page.waitForFunction(() => document.querySelector('[role=option]')?.getAttribute('aria-setsize') === '5000', null, {
+	timeout: 20000
+});
 await settle(snip.page);
 await searchBox(snip.page).focus();
 console.log(`Snippets, 5000 entries: ${summary(await timeKeystrokes(snip.page, snippetQueries))}`);

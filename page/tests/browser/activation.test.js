@@ -173,6 +173,21 @@ describe('row buttons', () => {
 		await close();
 	});
 
+	test('a double click on a row button never activates the row', async () => {
+		const { page, host, close } = await filesLauncher({ clipboard: ['x.'] });
+		await page.getByTitle('フォルダを開く').first().dblclick();
+		await pause(page, 400);
+		assert.deepEqual(await invokes(host, 'open_target'), [{ path: '/home/u' }, { path: '/home/u' }]);
+		await tab(page, 'Clipboard');
+		await waitForRowKeys(page, ['clip-x.']);
+		await page.getByTitle('スニペットへ追加').dblclick();
+		await page.getByText('新しいスニペット').waitFor();
+		await pause(page, 100);
+		assert.equal(await host.count('clipboard.writeText'), 0);
+		assert.equal(await host.count('window.hide'), 0);
+		await close();
+	});
+
 	test('a failed folder opening logs "Open parent dir failed:" only', async () => {
 		const { page, consoleErrors, close } = await filesLauncher({ fail: { open_target: 'gone' } });
 		await page.getByTitle('フォルダを開く').first().click();

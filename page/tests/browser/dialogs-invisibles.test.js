@@ -119,6 +119,7 @@ describe('invisible-character overlay', () => {
 		await page.keyboard.press('Backspace');
 		assert.equal(await overlayText(d), 'x\u00b7y\u2192\t');
 		await assertLiesUnder(page, d);
+		await area.fill('const greeting = "こんにちは\u3000世界";\n\nfunction greet(name) {\n\treturn `${greeting}, ${name}!`;  \n}\n');
 		await screenshot(page, 'dialog-new-snippet-invisibles');
 		await area.fill(longContent);
 		await settle(page);

@@ -66,6 +66,14 @@ describe('settings dialog', () => {
 			'入力ごとに検索がかかるのを防ぎ、動作を軽くします。'
 		);
 		assert.deepEqual(await d.locator('button').allTextContents(), ['キャンセル', '保存']);
+		assert.deepEqual(await d.locator('.dialog-label').allTextContents(), [
+			'起動ショートカット',
+			'テーマカラー',
+			'テーマモード',
+			'フォント',
+			'ファイル検索遅延 (ミリ秒)',
+			'検索対象ディレクトリ (1行に1つ)'
+		]);
 
 		assert.deepEqual(await optionsOf(shortcut(d)), [
 			['Ctrl+Space', 'Ctrl+Space'],

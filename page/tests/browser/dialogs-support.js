@@ -68,10 +68,15 @@ export async function assertSameColour(page, actual, expected, what) {
 	assert.ok(close, `${what}: ${actual} paints ${a}, expected ${expected} (${e})`);
 }
 
-/** Waits until the console has logged `n` errors (their arguments arrive asynchronously). */
+/**
+ * The arguments of the console errors once `n` of them have arrived with two
+ * arguments each (prefix and error); they are read from the page one by one.
+ */
 export async function consoleErrorsAfter(consoleErrors, n, page) {
-	for (let i = 0; i < 100 && !(consoleErrors.length >= n && consoleErrors.every((e) => e.args.length > 0)); i++)
-		await page.waitForTimeout(20);
+	const ready = () => consoleErrors.length >= n && consoleErrors.every((e) => e.args.length >= 2);
+	for (let i = 0; i < 250 && !ready(); i++) await page.waitForTimeout(20);
+	// A moment more, so that an unexpected further error shows too.
+	await page.waitForTimeout(50);
 	return consoleErrors.map((e) => e.args);
 }
 

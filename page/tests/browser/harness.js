@@ -26,7 +26,7 @@
 //                  calls() gives [{ kind, name, args, at }]; get('clipboardText') reads a double field
 //   consoleErrors  [{ text, args }] of console.error calls (args as JSON values) and page errors
 //   close()        closes the page's context
-// Helpers: searchBox(page), rows(page) -> [{ key, text, selected, ariaSelected }], rowKeys(page),
+// Helpers: searchBox(page), rows(page) -> [{ index, count, key, text, selected, ariaSelected }], rowKeys(page),
 //   selectedIndex(page), waitForRowKeys(page, keys), settle(page), screenshot(page, name).
 //
 // The page comes from KAVRI_PAGE_BUILD when set; otherwise the harness builds
@@ -240,10 +240,15 @@ export function searchBox(page) {
 	return page.locator('input[placeholder$="検索..."]');
 }
 
-/** The rows of the result list as drawn: key, text and whether selected. */
+/**
+ * The rows of the result list that are in the page (long lists draw only the
+ * rows near the view): position in the whole list, key, text, selection marks.
+ */
 export function rows(page) {
 	return page.$$eval('[role=listbox] [role=option]', (els) =>
 		els.map((el) => ({
+			index: Number(el.getAttribute('aria-posinset')) - 1,
+			count: Number(el.getAttribute('aria-setsize')),
 			key: el.getAttribute('data-value'),
 			text: el.textContent.trim().replace(/\s+/g, ' '),
 			selected: el.hasAttribute('data-selected'),
@@ -257,17 +262,30 @@ export async function rowKeys(page) {
 	return (await rows(page)).map((r) => r.key);
 }
 
-/** The position of the selected row, -1 when none is. */
+/** The position in the whole list of the selected row, -1 when none is drawn selected. */
 export async function selectedIndex(page) {
-	return (await rows(page)).findIndex((r) => r.selected);
+	return (await rows(page)).find((r) => r.selected)?.index ?? -1;
 }
 
-/** Waits until the drawn row keys equal `keys`. */
+/**
+ * Waits until the list holds exactly `keys`: as many rows in all, and every
+ * row in the page carrying the key of its position (at least the first row drawn).
+ */
 export async function waitForRowKeys(page, keys, timeout = 5000) {
 	await page.waitForFunction(
-		(want) =>
-			JSON.stringify([...document.querySelectorAll('[role=listbox] [role=option]')].map((el) => el.getAttribute('data-value'))) ===
-			JSON.stringify(want),
+		(want) => {
+			const drawn = [...document.querySelectorAll('[role=listbox] [role=option]')];
+			if (want.length === 0) return drawn.length === 0;
+			return (
+				drawn.length > 0 &&
+				drawn[0].getAttribute('aria-posinset') === '1' &&
+				drawn.every(
+					(el) =>
+						el.getAttribute('aria-setsize') === String(want.length) &&
+						el.getAttribute('data-value') === want[Number(el.getAttribute('aria-posinset')) - 1]
+				)
+			);
+		},
 		keys,
 		{ timeout }
 	);

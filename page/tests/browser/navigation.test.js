@@ -47,7 +47,8 @@ describe('the key table', () => {
 		const { page, close } = await clipboardLauncher();
 		assert.equal(await page.getAttribute('[role=listbox]', 'aria-label'), 'Suggestions...');
 		const drawn = await rows(page);
-		assert.equal(drawn.length, 40);
+		assert.ok(drawn.every((r, i) => r.index === i && r.count === 40));
+		assert.ok(drawn.length >= 19 && drawn.length < 40, `${drawn.length} rows in the page`);
 		assert.deepEqual(
 			drawn.slice(0, 2).map((r) => [r.key, r.selected, r.ariaSelected]),
 			[

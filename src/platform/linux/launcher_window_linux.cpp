@@ -255,7 +255,7 @@ WebKitWebView* create_web_view() {
     // The page is a small list; software drawing keeps memory down and draws
     // the same on machines without a usable GPU (virtual displays included).
     WebKitSettings* settings = webkit_settings_new_with_settings(
-        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND,
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
         "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE, nullptr);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
