@@ -14,20 +14,16 @@ namespace kavri {
 
 namespace {
 
-void copy_snippet(std::size_t position)
-{
+void copy_snippet(std::size_t position) {
     // The menu remembers positions only: the file as it is now decides.
     const auto snippets = load_snippets();
-    if (position < snippets.size())
-        (void)platform::write_clipboard_text(snippets[position].content);
+    if (position < snippets.size()) (void)platform::write_clipboard_text(snippets[position].content);
 }
 
 } // namespace
 
-void toggle_launcher_window(unsigned event_time)
-{
-    if (!platform::launcher_window_exists())
-        return;
+void toggle_launcher_window(unsigned event_time) {
+    if (!platform::launcher_window_exists()) return;
     if (platform::launcher_window_visible().value_or(false)) {
         platform::hide_launcher_window();
         return;
@@ -36,8 +32,7 @@ void toggle_launcher_window(unsigned event_time)
     platform::focus_launcher_window(event_time);
 }
 
-void on_tray_menu_click(std::string_view item_id)
-{
+void on_tray_menu_click(std::string_view item_id) {
     if (item_id == tray_toggle_id)
         toggle_launcher_window(platform::current_event_time());
     else if (item_id == tray_quit_id)
@@ -46,24 +41,19 @@ void on_tray_menu_click(std::string_view item_id)
         copy_snippet(*position);
 }
 
-std::expected<void, std::string> rebuild_tray()
-{
+std::expected<void, std::string> rebuild_tray() {
     return platform::set_tray_menu(build_tray_menu(load_snippets()),
                                    {on_tray_menu_click, std::string(tray_toggle_id)});
 }
 
-void register_startup_hotkey()
-{
+void register_startup_hotkey() {
     const auto combination = parse_shortcut(load_settings().shortcut).value_or(fallback_shortcut);
     (void)platform::register_hotkey(combination);
 }
 
-void reregister_hotkey(std::string_view old_shortcut, std::string_view new_shortcut)
-{
-    if (auto old_combination = parse_shortcut(old_shortcut))
-        (void)platform::unregister_hotkey(*old_combination);
-    if (auto new_combination = parse_shortcut(new_shortcut))
-        (void)platform::register_hotkey(*new_combination);
+void reregister_hotkey(std::string_view old_shortcut, std::string_view new_shortcut) {
+    if (auto old_combination = parse_shortcut(old_shortcut)) (void)platform::unregister_hotkey(*old_combination);
+    if (auto new_combination = parse_shortcut(new_shortcut)) (void)platform::register_hotkey(*new_combination);
 }
 
 } // namespace kavri

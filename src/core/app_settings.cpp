@@ -21,17 +21,6 @@ std::optional<std::string> read_string(const Json& value) {
     return value.get<std::string>();
 }
 
-std::optional<std::vector<std::string>> read_strings(const Json& value) {
-    if (!value.is_array()) return std::nullopt;
-    std::vector<std::string> items;
-    items.reserve(value.size());
-    for (const Json& item : value) {
-        if (!item.is_string()) return std::nullopt;
-        items.push_back(item.get<std::string>());
-    }
-    return items;
-}
-
 // Only a plain non-negative integer is taken: the reader keeps "500.0",
 // "5e2" and "-0" as other kinds of number, and those are refused.
 std::optional<std::uint32_t> read_u32(const Json& value) {
@@ -70,7 +59,7 @@ std::optional<AppSettings> parse_settings(std::string_view text) {
     auto shortcut_text = read_string(*shortcut);
     auto theme_color_text = read_string(*theme_color);
     auto font_family_text = read_string(*font_family);
-    auto search_dirs_list = read_strings(*search_dirs);
+    auto search_dirs_list = read_string_list(*search_dirs);
     if (!shortcut_text || !theme_color_text || !font_family_text || !search_dirs_list) return std::nullopt;
     settings.shortcut = std::move(*shortcut_text);
     settings.theme_color = std::move(*theme_color_text);

@@ -115,4 +115,15 @@ std::expected<std::string, std::string> to_pretty_text(const Json& value) {
     }
 }
 
+std::optional<std::vector<std::string>> read_string_list(const Json& value) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<std::string> items;
+    items.reserve(value.size());
+    for (const Json& item : value) {
+        if (!item.is_string()) return std::nullopt;
+        items.push_back(item.get<std::string>());
+    }
+    return items;
+}
+
 } // namespace kavri

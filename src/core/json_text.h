@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavri {
 
@@ -21,5 +22,8 @@ std::optional<Json> parse_strict_json(std::string_view text);
 /// Two-space pretty form with members in stored order, non-ASCII written as
 /// UTF-8, no line feed at the end. Returns the writer's error text on failure.
 std::expected<std::string, std::string> to_pretty_text(const Json& value);
+
+/// The array's strings, or nullopt when the value is not an array of strings.
+std::optional<std::vector<std::string>> read_string_list(const Json& value);
 
 } // namespace kavri

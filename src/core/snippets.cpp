@@ -10,17 +10,6 @@
 namespace kavri {
 namespace {
 
-std::optional<std::vector<std::string>> read_strings(const Json& value) {
-    if (!value.is_array()) return std::nullopt;
-    std::vector<std::string> items;
-    items.reserve(value.size());
-    for (const Json& item : value) {
-        if (!item.is_string()) return std::nullopt;
-        items.push_back(item.get<std::string>());
-    }
-    return items;
-}
-
 std::optional<Snippet> read_snippet(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const auto title = value.find("title");
@@ -29,7 +18,7 @@ std::optional<Snippet> read_snippet(const Json& value) {
     if (content == value.end() || !content->is_string()) return std::nullopt;
     Snippet snippet{title->get<std::string>(), content->get<std::string>(), std::nullopt};
     if (const auto tags = value.find("tags"); tags != value.end() && !tags->is_null()) {
-        snippet.tags = read_strings(*tags);
+        snippet.tags = read_string_list(*tags);
         if (!snippet.tags) return std::nullopt;
     }
     return snippet;

@@ -4,8 +4,7 @@
 
 namespace kavri {
 
-std::vector<TrayMenuItem> build_tray_menu(const std::vector<Snippet>& snippets)
-{
+std::vector<TrayMenuItem> build_tray_menu(const std::vector<Snippet>& snippets) {
     std::vector<TrayMenuItem> menu;
     menu.push_back({std::string(tray_toggle_id), "開く", {}});
     if (!snippets.empty()) {
@@ -19,21 +18,16 @@ std::vector<TrayMenuItem> build_tray_menu(const std::vector<Snippet>& snippets)
     return menu;
 }
 
-std::optional<std::size_t> snippet_position(std::string_view item_id)
-{
-    if (!item_id.starts_with(snippet_item_prefix))
-        return std::nullopt;
+std::optional<std::size_t> snippet_position(std::string_view item_id) {
+    if (!item_id.starts_with(snippet_item_prefix)) return std::nullopt;
     std::string_view rest = item_id.substr(snippet_item_prefix.size());
-    if (rest.starts_with('+'))
-        rest.remove_prefix(1);
-    if (rest.empty())
-        return std::nullopt;
+    if (rest.starts_with('+')) rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
     // from_chars accepts neither a sign nor white space, so every character
     // left must be a digit for the whole rest to be consumed.
     std::size_t value = 0;
     auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-    if (error != std::errc{} || end != rest.data() + rest.size())
-        return std::nullopt;
+    if (error != std::errc{} || end != rest.data() + rest.size()) return std::nullopt;
     return value;
 }
 

@@ -24,7 +24,6 @@ bool is_listed_window(const WindowFacts& facts);
 /// The first title equal to `app_name`, else the first that begins with it,
 /// else the first that ends with it, all without regard to case. An empty
 /// name matches nothing.
-std::optional<std::size_t> match_window_title(const std::vector<std::string>& titles,
-                                              std::string_view app_name);
+std::optional<std::size_t> match_window_title(const std::vector<std::string>& titles, std::string_view app_name);
 
 } // namespace kavri

@@ -20,7 +20,6 @@ struct TrayHandlers {
 
 /// Creates the icon the first time (with these handlers), later only swaps
 /// the menu; the handlers of the first call stay.
-std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu,
-                                               const TrayHandlers& handlers);
+std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu, const TrayHandlers& handlers);
 
 } // namespace kavri::platform

@@ -8,9 +8,7 @@
 namespace kavri {
 namespace {
 
-Snippet snippet(std::string title) {
-    return Snippet{std::move(title), "content", std::nullopt};
-}
+Snippet snippet(std::string title) { return Snippet{std::move(title), "content", std::nullopt}; }
 
 TEST(tray_menu, without_snippets_only_open_and_quit) {
     const std::vector<TrayMenuItem> expected{{"toggle", "開く", {}}, {"quit", "終了", {}}};
@@ -22,7 +20,9 @@ TEST(tray_menu, one_submenu_item_per_snippet_in_file_order) {
     const auto menu = build_tray_menu({snippet("挨拶"), snippet(long_title), snippet("挨拶")});
     const std::vector<TrayMenuItem> expected{
         {"toggle", "開く", {}},
-        {"", "スニペットをコピー", {{"snippet_0", "挨拶", {}}, {"snippet_1", long_title, {}}, {"snippet_2", "挨拶", {}}}},
+        {"",
+         "スニペットをコピー",
+         {{"snippet_0", "挨拶", {}}, {"snippet_1", long_title, {}}, {"snippet_2", "挨拶", {}}}},
         {"quit", "終了", {}},
     };
     EXPECT_EQ(menu, expected);
@@ -63,8 +63,7 @@ TEST(tray_menu, snippet_position_of_clicked_ids) {
         {"toggle", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(snippet_position(c.id), c.position) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(snippet_position(c.id), c.position) << c.id;
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST(window_rules, prefix_beats_earlier_suffix) {
 }
 
 TEST(window_rules, suffix_when_nothing_else_matches) {
-    const std::vector<std::string> titles{"mail", "notes.txt - Mousepad", "todo - mousepad"};
+    const std::vector<std::string> titles{"mail", "notes.txt - Mousepad", "plan - mousepad"};
     EXPECT_EQ(match_window_title(titles, "mousepad"), 1u);
 }
 

@@ -14,36 +14,31 @@ using namespace kavri::testing;
 
 ClipboardHistory history;
 
-std::string front()
-{
+std::string front() {
     const auto entries = clipboard_history_snapshot(history);
     return entries.empty() ? std::string() : entries.front();
 }
 
-std::size_t count_of(const std::string& text)
-{
+std::size_t count_of(const std::string& text) {
     const auto entries = clipboard_history_snapshot(history);
     return static_cast<std::size_t>(std::ranges::count(entries, text));
 }
 
 // The watcher looks once a second; a new text shows within about two.
-bool recorded(const std::string& text)
-{
+bool recorded(const std::string& text) {
     return pump_until([&] { return front() == text; }, 4s);
 }
 
-std::filesystem::path file_with(const std::string& bytes)
-{
+std::filesystem::path file_with(const std::string& bytes) {
     static int n = 0;
-    const auto path = std::filesystem::temp_directory_path() / ("kavri-clip-" + std::to_string(getpid()) + "-" +
-                                                               std::to_string(++n));
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kavri-clip-" + std::to_string(getpid()) + "-" + std::to_string(++n));
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
 // xclip in the foreground owns the clipboard until it is stopped.
-std::unique_ptr<Background> xclip_owner(const std::string& bytes, const char* target = "UTF8_STRING")
-{
+std::unique_ptr<Background> xclip_owner(const std::string& bytes, const char* target = "UTF8_STRING") {
     return std::make_unique<Background>(std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-t",
                                                                  target, "-i", file_with(bytes).string()});
 }
@@ -56,8 +51,7 @@ struct Owner {
     int text_reads = 0;
 };
 
-void serve(GtkClipboard*, GtkSelectionData* data, guint info, gpointer user)
-{
+void serve(GtkClipboard*, GtkSelectionData* data, guint info, gpointer user) {
     auto* owner = static_cast<Owner*>(user);
     if (info == 0) {
         ++owner->text_reads;
@@ -70,19 +64,18 @@ void serve(GtkClipboard*, GtkSelectionData* data, guint info, gpointer user)
     }
 }
 
-void own_clipboard(Owner& owner)
-{
+void own_clipboard(Owner& owner) {
     GtkTargetEntry text_target{const_cast<gchar*>("UTF8_STRING"), 0, 0};
     GtkTargetEntry hint_target{const_cast<gchar*>("x-kde-passwordManagerHint"), 0, 1};
     GtkTargetEntry targets[] = {text_target, hint_target};
-    gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, owner.secret ? 2 : 1, serve,
-                                [](GtkClipboard*, gpointer) {}, &owner);
+    gtk_clipboard_set_with_data(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, owner.secret ? 2 : 1, serve,
+        [](GtkClipboard*, gpointer) {}, &owner);
 }
 
 class clipboard : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         static bool started = false;
         if (!started) {
             ASSERT_TRUE(start_clipboard_watcher(history));
@@ -91,8 +84,7 @@ protected:
     }
 };
 
-TEST_F(clipboard, texts_are_recorded_newest_first_without_duplicates)
-{
+TEST_F(clipboard, texts_are_recorded_newest_first_without_duplicates) {
     auto a = xclip_owner("こんにちは、世界 🌏");
     ASSERT_TRUE(recorded("こんにちは、世界 🌏"));
     auto b = xclip_owner("  second text\n");
@@ -105,8 +97,7 @@ TEST_F(clipboard, texts_are_recorded_newest_first_without_duplicates)
     EXPECT_EQ(count_of("こんにちは、世界 🌏"), 1u);
 }
 
-TEST_F(clipboard, blank_texts_are_not_recorded)
-{
+TEST_F(clipboard, blank_texts_are_not_recorded) {
     auto text = xclip_owner("before the blanks");
     ASSERT_TRUE(recorded("before the blanks"));
     for (const char* blank : {"   ", "\u3000\u3000", "\t\n"}) {
@@ -117,27 +108,23 @@ TEST_F(clipboard, blank_texts_are_not_recorded)
     }
 }
 
-TEST_F(clipboard, latin1_strings_and_broken_utf8_become_utf8)
-{
+TEST_F(clipboard, latin1_strings_and_broken_utf8_become_utf8) {
     auto latin1 = xclip_owner("caf\xE9 cr\xE8me", "STRING");
     EXPECT_TRUE(recorded("caf\u00e9 cr\u00e8me"));
     auto broken = xclip_owner("ok \xFF\xFE end");
     EXPECT_TRUE(recorded("ok \uFFFD\uFFFD end"));
 }
 
-TEST_F(clipboard, large_texts_arrive_whole_in_increments)
-{
+TEST_F(clipboard, large_texts_arrive_whole_in_increments) {
     // Far above what one X request carries, so xclip sends it with INCR.
     std::string large;
-    for (int i = 0; large.size() < 3'000'000; ++i)
-        large += "line " + std::to_string(i) + " テキスト\n";
+    for (int i = 0; large.size() < 3'000'000; ++i) large += "line " + std::to_string(i) + " テキスト\n";
     auto owner = xclip_owner(large);
     ASSERT_TRUE(pump_until([&] { return front().size() == large.size(); }, 8s));
     EXPECT_TRUE(front() == large);
 }
 
-TEST_F(clipboard, unchanged_content_is_read_once)
-{
+TEST_F(clipboard, unchanged_content_is_read_once) {
     Owner owner{"read me once", false, 0};
     own_clipboard(owner);
     ASSERT_TRUE(recorded("read me once"));
@@ -145,8 +132,7 @@ TEST_F(clipboard, unchanged_content_is_read_once)
     EXPECT_EQ(owner.text_reads, 1);
 }
 
-TEST_F(clipboard, content_marked_secret_is_never_recorded)
-{
+TEST_F(clipboard, content_marked_secret_is_never_recorded) {
     Owner secret{"hunter2-password", true, 0};
     own_clipboard(secret);
     pump_for(2500ms);
@@ -159,8 +145,7 @@ TEST_F(clipboard, content_marked_secret_is_never_recorded)
     EXPECT_TRUE(recorded("hunter2-password"));
 }
 
-TEST_F(clipboard, an_owner_that_never_answers_holds_nothing_up)
-{
+TEST_F(clipboard, an_owner_that_never_answers_holds_nothing_up) {
     Display* d = test_display();
     Window silent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(d, atom("CLIPBOARD"), silent, CurrentTime);
@@ -173,8 +158,7 @@ TEST_F(clipboard, an_owner_that_never_answers_holds_nothing_up)
     XSync(d, False);
 }
 
-TEST_F(clipboard, written_text_stays_on_the_clipboard_and_is_recorded)
-{
+TEST_F(clipboard, written_text_stays_on_the_clipboard_and_is_recorded) {
     const std::string text = "書いたテキスト with \"quotes\" and $(shell)";
     ASSERT_TRUE(write_clipboard_text(text));
     EXPECT_EQ(run_pumping({"xclip", "-o", "-selection", "clipboard"}), text);

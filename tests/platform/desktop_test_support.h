@@ -27,35 +27,28 @@ namespace kavri::testing {
 using namespace std::chrono_literals;
 
 /// Runs the main loop until `done` holds or `timeout` passed; true if done.
-inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s)
-{
+inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(2ms);
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
     }
     return true;
 }
 
-inline void pump_for(std::chrono::milliseconds time)
-{
+inline void pump_for(std::chrono::milliseconds time) {
     pump_until([] { return false; }, time);
 }
 
-inline std::vector<char*> c_args(std::vector<std::string>& args)
-{
+inline std::vector<char*> c_args(std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return argv;
 }
 
 /// Runs a program to its end and returns its standard output.
-inline std::string run(std::vector<std::string> args, const std::string& input = {})
-{
+inline std::string run(std::vector<std::string> args, const std::string& input = {}) {
     std::string command;
     for (const auto& a : args) {
         gchar* quoted = g_shell_quote(a.c_str());
@@ -67,20 +60,18 @@ inline std::string run(std::vector<std::string> args, const std::string& input =
     gint in_fd = -1, out_fd = -1;
     GError* error = nullptr;
     if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                                  nullptr, &pid, &in_fd, &out_fd, nullptr, &error)) {
+                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                  nullptr, nullptr, &pid, &in_fd, &out_fd, nullptr, &error)) {
         ADD_FAILURE() << command << ": " << error->message;
         g_error_free(error);
         return {};
     }
-    if (!input.empty())
-        (void)!write(in_fd, input.data(), input.size());
+    if (!input.empty()) (void)!write(in_fd, input.data(), input.size());
     close(in_fd);
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(out_fd, buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(out_fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
     close(out_fd);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -91,8 +82,7 @@ inline std::string run(std::vector<std::string> args, const std::string& input =
 
 /// Runs a program that talks back to this process (its clipboard, its
 /// D-Bus objects), so the main loop keeps running meanwhile.
-inline std::string run_pumping(std::vector<std::string> args, const std::string& input = {})
-{
+inline std::string run_pumping(std::vector<std::string> args, const std::string& input = {}) {
     auto out = std::async(std::launch::async, [args, input] { return run(args, input); });
     pump_until([&] { return out.wait_for(0s) == std::future_status::ready; }, 20s);
     return out.get();
@@ -101,8 +91,7 @@ inline std::string run_pumping(std::vector<std::string> args, const std::string&
 /// A program that runs in the background until the object goes.
 class Background {
 public:
-    explicit Background(std::vector<std::string> args, std::vector<std::string> env = {})
-    {
+    explicit Background(std::vector<std::string> args, std::vector<std::string> env = {}) {
         auto argv = c_args(args);
         gchar** envp = g_get_environ();
         for (const auto& e : env) {
@@ -125,10 +114,8 @@ public:
     Background& operator=(const Background&) = delete;
 
     GPid pid() const { return m_pid; }
-    void stop()
-    {
-        if (m_pid == 0)
-            return;
+    void stop() {
+        if (m_pid == 0) return;
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
         g_spawn_close_pid(m_pid);
@@ -140,19 +127,14 @@ private:
 };
 
 /// The test's own X connection, apart from the toolkit's and the services'.
-inline Display* test_display()
-{
+inline Display* test_display() {
     static Display* display = XOpenDisplay(nullptr);
     return display;
 }
 
-inline Atom atom(const char* name)
-{
-    return XInternAtom(test_display(), name, False);
-}
+inline Atom atom(const char* name) { return XInternAtom(test_display(), name, False); }
 
-inline std::vector<unsigned long> root_longs(const char* property, Atom type)
-{
+inline std::vector<unsigned long> root_longs(const char* property, Atom type) {
     Display* d = test_display();
     Atom actual;
     int format;
@@ -163,21 +145,15 @@ inline std::vector<unsigned long> root_longs(const char* property, Atom type)
                            &after, &data) == Success &&
         data != nullptr) {
         const auto* longs = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < items; ++i)
-            values.push_back(static_cast<unsigned long>(longs[i]));
+        for (unsigned long i = 0; i < items; ++i) values.push_back(static_cast<unsigned long>(longs[i]));
     }
-    if (data)
-        XFree(data);
+    if (data) XFree(data);
     return values;
 }
 
-inline std::vector<unsigned long> client_list()
-{
-    return root_longs("_NET_CLIENT_LIST", XA_WINDOW);
-}
+inline std::vector<unsigned long> client_list() { return root_longs("_NET_CLIENT_LIST", XA_WINDOW); }
 
-inline unsigned long active_window()
-{
+inline unsigned long active_window() {
     const auto v = root_longs("_NET_ACTIVE_WINDOW", XA_WINDOW);
     return v.empty() ? 0 : v[0];
 }
@@ -192,8 +168,7 @@ struct PlainWindow {
 
 /// Maps a top-level window with the given properties (set before mapping,
 /// as the window manager reads them then). Without _NET_WM_PID.
-inline Window make_window(const PlainWindow& p)
-{
+inline Window make_window(const PlainWindow& p) {
     Display* d = test_display();
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0xffffff);
     XStoreName(d, w, p.wm_name.c_str());
@@ -205,11 +180,9 @@ inline Window make_window(const PlainWindow& p)
                         reinterpret_cast<const unsigned char*>(p.net_wm_name->data()),
                         static_cast<int>(p.net_wm_name->size()));
     auto set_atoms = [&](const char* property, const std::vector<const char*>& names) {
-        if (names.empty())
-            return;
+        if (names.empty()) return;
         std::vector<long> atoms;
-        for (const char* n : names)
-            atoms.push_back(static_cast<long>(atom(n)));
+        for (const char* n : names) atoms.push_back(static_cast<long>(atom(n)));
         XChangeProperty(d, w, atom(property), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     };
@@ -220,30 +193,26 @@ inline Window make_window(const PlainWindow& p)
     return w;
 }
 
-inline void destroy_window(Window w)
-{
+inline void destroy_window(Window w) {
     XDestroyWindow(test_display(), w);
     XSync(test_display(), False);
 }
 
-inline bool in_client_list(unsigned long w)
-{
+inline bool in_client_list(unsigned long w) {
     const auto list = client_list();
     return std::find(list.begin(), list.end(), w) != list.end();
 }
 
 /// The X id of a client window whose title is exactly `title` (xmessage
 /// and xterm windows are found this way once the window manager has them).
-inline unsigned long client_titled(const std::string& title)
-{
+inline unsigned long client_titled(const std::string& title) {
     Display* d = test_display();
     for (unsigned long w : client_list()) {
         char* name = nullptr;
         if (XFetchName(d, static_cast<Window>(w), &name) && name) {
             const bool same = title == name;
             XFree(name);
-            if (same)
-                return w;
+            if (same) return w;
         }
     }
     return 0;

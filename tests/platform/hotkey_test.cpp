@@ -12,19 +12,15 @@ std::vector<unsigned> presses;
 
 class hotkey : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         init_hotkeys([](unsigned event_time) { presses.push_back(event_time); });
         presses.clear();
     }
-    void TearDown() override
-    {
-        for (const auto& c : m_registered)
-            (void)unregister_hotkey(c);
+    void TearDown() override {
+        for (const auto& c : m_registered) (void)unregister_hotkey(c);
     }
 
-    KeyCombination registered(const char* text)
-    {
+    KeyCombination registered(const char* text) {
         const auto combination = parse_shortcut(text).value();
         EXPECT_TRUE(register_hotkey(combination)) << text;
         m_registered.push_back(combination);
@@ -33,8 +29,7 @@ protected:
 
     // A press reaches the handler through the main loop; give it the time a
     // press needs, and then a little more to catch a second call.
-    static std::size_t presses_after(const std::vector<std::string>& xdotool_args)
-    {
+    static std::size_t presses_after(const std::vector<std::string>& xdotool_args) {
         const std::size_t before = presses.size();
         std::vector<std::string> args{"xdotool"};
         args.insert(args.end(), xdotool_args.begin(), xdotool_args.end());
@@ -48,29 +43,25 @@ private:
     std::vector<KeyCombination> m_registered;
 };
 
-TEST_F(hotkey, each_press_of_each_registered_text_is_reported_once_with_its_time)
-{
+TEST_F(hotkey, each_press_of_each_registered_text_is_reported_once_with_its_time) {
     const struct {
         const char* shortcut;
         const char* keys;
     } cases[] = {
-        {"Ctrl+Space", "ctrl+space"},     {"Alt+Space", "alt+space"}, {"Super+Space", "super+space"},
-        {"Alt+K", "alt+k"},
-        {"Ctrl+Shift+K", "ctrl+shift+k"}, {"Alt+F5", "alt+F5"},     {"Ctrl+Alt+7", "ctrl+alt+7"},
-        {"Super+PageDown", "super+Next"},
+        {"Ctrl+Space", "ctrl+space"}, {"Alt+Space", "alt+space"},       {"Super+Space", "super+space"},
+        {"Alt+K", "alt+k"},           {"Ctrl+Shift+K", "ctrl+shift+k"}, {"Alt+F5", "alt+F5"},
+        {"Ctrl+Alt+7", "ctrl+alt+7"}, {"Super+PageDown", "super+Next"},
     };
     for (const auto& c : cases) {
         registered(c.shortcut);
         EXPECT_EQ(presses_after({"key", c.keys}), 1u) << c.shortcut;
         EXPECT_EQ(presses_after({"key", c.keys}), 1u) << c.shortcut << ", second press";
     }
-    for (unsigned time : presses)
-        EXPECT_NE(time, 0u);
+    for (unsigned time : presses) EXPECT_NE(time, 0u);
     EXPECT_GT(presses.back(), presses.front()) << "times are the server's, growing";
 }
 
-TEST_F(hotkey, other_modifiers_do_not_trigger_but_lock_keys_do_not_matter)
-{
+TEST_F(hotkey, other_modifiers_do_not_trigger_but_lock_keys_do_not_matter) {
     registered("Ctrl+Space");
     EXPECT_EQ(presses_after({"key", "space"}), 0u);
     EXPECT_EQ(presses_after({"key", "ctrl+shift+space"}), 0u);
@@ -85,8 +76,7 @@ TEST_F(hotkey, other_modifiers_do_not_trigger_but_lock_keys_do_not_matter)
     run({"xdotool", "key", "Num_Lock", "key", "Caps_Lock"});
 }
 
-TEST_F(hotkey, holding_the_combination_is_one_press)
-{
+TEST_F(hotkey, holding_the_combination_is_one_press) {
     registered("Ctrl+Space");
     run({"xdotool", "keydown", "ctrl+space"});
     // Well past the server's auto-repeat delay (660 ms on Xvfb).
@@ -97,8 +87,7 @@ TEST_F(hotkey, holding_the_combination_is_one_press)
     EXPECT_EQ(presses_after({"key", "ctrl+space"}), 1u) << "the next press after the release counts";
 }
 
-TEST_F(hotkey, unregistered_combinations_do_nothing)
-{
+TEST_F(hotkey, unregistered_combinations_do_nothing) {
     const auto combination = registered("Alt+K");
     ASSERT_TRUE(unregister_hotkey(combination));
     EXPECT_EQ(presses_after({"key", "alt+k"}), 0u);
@@ -108,8 +97,7 @@ TEST_F(hotkey, unregistered_combinations_do_nothing)
     EXPECT_EQ(presses_after({"key", "alt+k"}), 1u);
 }
 
-TEST_F(hotkey, registering_twice_then_unregistering_once_leaves_nothing)
-{
+TEST_F(hotkey, registering_twice_then_unregistering_once_leaves_nothing) {
     const auto combination = registered("Ctrl+Space");
     ASSERT_TRUE(register_hotkey(combination));
     EXPECT_EQ(presses_after({"key", "ctrl+space"}), 1u) << "one report for one press";
@@ -122,16 +110,14 @@ struct ForeignGrab {
     Display* display = XOpenDisplay(nullptr);
     KeyCode keycode;
     unsigned modifiers;
-    ForeignGrab(KeySym key, unsigned mods) : keycode(XKeysymToKeycode(display, key)), modifiers(mods)
-    {
+    ForeignGrab(KeySym key, unsigned mods) : keycode(XKeysymToKeycode(display, key)), modifiers(mods) {
         XGrabKey(display, keycode, modifiers, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
         XSync(display, False);
     }
     ~ForeignGrab() { XCloseDisplay(display); }
 };
 
-TEST_F(hotkey, a_combination_held_by_another_program_is_refused_and_others_keep_working)
-{
+TEST_F(hotkey, a_combination_held_by_another_program_is_refused_and_others_keep_working) {
     registered("Ctrl+Space");
     {
         ForeignGrab other(XK_k, Mod1Mask);
@@ -146,8 +132,7 @@ TEST_F(hotkey, a_combination_held_by_another_program_is_refused_and_others_keep_
     EXPECT_EQ(presses_after({"key", "alt+k"}), 1u);
 }
 
-TEST_F(hotkey, a_refused_registration_keeps_none_of_its_lock_variants)
-{
+TEST_F(hotkey, a_refused_registration_keeps_none_of_its_lock_variants) {
     const auto super_space = parse_shortcut("Super+Space").value();
     {
         // The other program holds only the Caps Lock variant.
@@ -159,16 +144,15 @@ TEST_F(hotkey, a_refused_registration_keeps_none_of_its_lock_variants)
     Display* third = XOpenDisplay(nullptr);
     {
         X11ErrorTrap trap(third);
-        XGrabKey(third, XKeysymToKeycode(third, XK_space), Mod4Mask, DefaultRootWindow(third), False,
-                 GrabModeAsync, GrabModeAsync);
+        XGrabKey(third, XKeysymToKeycode(third, XK_space), Mod4Mask, DefaultRootWindow(third), False, GrabModeAsync,
+                 GrabModeAsync);
         EXPECT_EQ(trap.sync(), 0);
     }
     EXPECT_EQ(presses_after({"key", "super+space"}), 0u);
     XCloseDisplay(third);
 }
 
-TEST_F(hotkey, keyboard_mapping_changes_keep_the_grab)
-{
+TEST_F(hotkey, keyboard_mapping_changes_keep_the_grab) {
     registered("Ctrl+Space");
     // Typing a character the keymap lacks makes xdotool remap a spare
     // keycode for a moment, which sends MappingNotify to every client.

@@ -27,22 +27,19 @@ const fs::path tray_host_tool = fs::path(__FILE__).parent_path().parent_path() /
 
 ClipboardHistory history;
 
-CommandResult command(const char* name, const std::string& args)
-{
+CommandResult command(const char* name, const std::string& args) {
     static const auto table = host_commands(history);
     return dispatch(table, name, Json::parse(args));
 }
 
-void write_file(const fs::path& path, const std::string& text)
-{
+void write_file(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // The menu as labels, read over D-Bus the way a tray host reads it; a
 // submenu shows as "label[child, child]".
-std::string menu_labels()
-{
+std::string menu_labels() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     const std::string self = g_dbus_connection_get_unique_name(bus);
     g_object_unref(bus);
@@ -65,19 +62,14 @@ std::string menu_labels()
     return shape(layout);
 }
 
-std::string clipboard_text()
-{
-    return run_pumping({"xclip", "-o", "-selection", "clipboard"});
-}
+std::string clipboard_text() { return run_pumping({"xclip", "-o", "-selection", "clipboard"}); }
 
 class launcher_actions : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         tray_host = new Background({"/usr/bin/python3", tray_host_tool.string(), "watch"});
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete tray_host;
         tray_host = nullptr;
     }
@@ -88,18 +80,16 @@ protected:
     static inline Background* tray_host = nullptr;
 };
 
-TEST_F(launcher_actions, the_menu_follows_snippet_saves_and_deletes_and_nothing_else)
-{
+TEST_F(launcher_actions, the_menu_follows_snippet_saves_and_deletes_and_nothing_else) {
     ASSERT_TRUE(rebuild_tray());
     // The stand-in host has to see the icon register first.
     std::string menu;
     ASSERT_TRUE(pump_until([&] {
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        GVariant* owner = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "NameHasOwner",
-                                                      g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
-                                                      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
-                                                      nullptr);
+        GVariant* owner = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+            1000, nullptr, nullptr);
         gboolean has = FALSE;
         if (owner) {
             g_variant_get(owner, "(b)", &has);
@@ -137,8 +127,7 @@ TEST_F(launcher_actions, the_menu_follows_snippet_saves_and_deletes_and_nothing_
     EXPECT_EQ(menu_labels(), "[開く, 終了]") << "the last snippet gone, the submenu goes too";
 }
 
-TEST_F(launcher_actions, a_snippet_click_copies_what_is_at_that_position_now)
-{
+TEST_F(launcher_actions, a_snippet_click_copies_what_is_at_that_position_now) {
     write_file(snippets_file(), R"j([{"title":"a","content":"alpha","tags":null},
                                       {"title":"b","content":"ベータ \"quoted\" $(x)","tags":null}])j");
     on_tray_menu_click("snippet_1");
@@ -147,8 +136,8 @@ TEST_F(launcher_actions, a_snippet_click_copies_what_is_at_that_position_now)
     EXPECT_EQ(clipboard_text(), "alpha");
 
     write_file(snippets_file(), R"([{"title":"z","content":"zulu","tags":null}])");
-    for (const char* ignored : {"snippet_1", "snippet_", "snippet_x", "snippet_-0", "snippet_99999999999999999999",
-                                "other", ""})
+    for (const char* ignored :
+         {"snippet_1", "snippet_", "snippet_x", "snippet_-0", "snippet_99999999999999999999", "other", ""})
         on_tray_menu_click(ignored);
     EXPECT_EQ(clipboard_text(), "alpha");
     on_tray_menu_click("snippet_0");
@@ -161,41 +150,37 @@ TEST_F(launcher_actions, a_snippet_click_copies_what_is_at_that_position_now)
 
 class launcher_hotkey : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::remove_all(*home_folder() / ".kavri");
         presses = 0;
         platform::init_hotkeys([this](unsigned) { ++presses; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const char* text : {"Ctrl+Space", "Super+Space", "Alt+K"})
             (void)platform::unregister_hotkey(*parse_shortcut(text));
     }
 
-    bool fires(const char* keys)
-    {
+    bool fires(const char* keys) {
         const int before = presses;
         run({"xdotool", "key", keys});
         pump_until([&] { return presses > before; }, 1s);
         return presses > before;
     }
 
-    static void save_shortcut(const std::string& text)
-    {
+    static void save_shortcut(const std::string& text) {
         ASSERT_TRUE(command("save_settings", R"({"shortcut":")" + text + R"(","themeColor":"zinc"})"));
     }
 
     int presses = 0;
 };
 
-TEST_F(launcher_hotkey, start_up_takes_the_stored_shortcut_or_falls_back_to_control_space)
-{
+TEST_F(launcher_hotkey, start_up_takes_the_stored_shortcut_or_falls_back_to_control_space) {
     register_startup_hotkey();
     EXPECT_TRUE(fires("ctrl+space")) << "no settings file";
     TearDown();
 
-    write_file(*settings_path(), settings_to_text(AppSettings{"super+SPACE", "zinc", "sans", {}, "system", false, 0}));
+    write_file(*settings_path(),
+               settings_to_text(AppSettings{"super+SPACE", "zinc", "sans", {}, "system", false, 0}));
     register_startup_hotkey();
     EXPECT_TRUE(fires("super+space"));
     EXPECT_FALSE(fires("ctrl+space"));
@@ -209,8 +194,7 @@ TEST_F(launcher_hotkey, start_up_takes_the_stored_shortcut_or_falls_back_to_cont
     }
 }
 
-TEST_F(launcher_hotkey, a_saved_shortcut_takes_effect_at_once)
-{
+TEST_F(launcher_hotkey, a_saved_shortcut_takes_effect_at_once) {
     register_startup_hotkey();
     save_shortcut("Super+Space");
     EXPECT_FALSE(fires("ctrl+space"));
@@ -228,9 +212,9 @@ TEST_F(launcher_hotkey, a_saved_shortcut_takes_effect_at_once)
     EXPECT_FALSE(fires("ctrl+space"));
 }
 
-TEST_F(launcher_hotkey, an_unparsable_stored_text_unregisters_nothing_when_replaced)
-{
-    write_file(*settings_path(), settings_to_text(AppSettings{"Ctrl+Bogus", "zinc", "sans", {}, "system", false, 0}));
+TEST_F(launcher_hotkey, an_unparsable_stored_text_unregisters_nothing_when_replaced) {
+    write_file(*settings_path(),
+               settings_to_text(AppSettings{"Ctrl+Bogus", "zinc", "sans", {}, "system", false, 0}));
     register_startup_hotkey();
     save_shortcut("Super+Space");
     // The fallback stays until a restart, next to the new one.
@@ -238,8 +222,7 @@ TEST_F(launcher_hotkey, an_unparsable_stored_text_unregisters_nothing_when_repla
     EXPECT_TRUE(fires("super+space"));
 }
 
-TEST_F(launcher_hotkey, a_failed_settings_write_leaves_the_registration_alone)
-{
+TEST_F(launcher_hotkey, a_failed_settings_write_leaves_the_registration_alone) {
     register_startup_hotkey();
     fs::create_directories(*settings_path()); // a folder where the file should be
     EXPECT_FALSE(command("save_settings", R"({"shortcut":"Super+Space","themeColor":"zinc"})"));

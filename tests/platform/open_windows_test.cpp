@@ -14,33 +14,27 @@ namespace {
 
 using namespace kavri::testing;
 
-std::optional<OpenWindowInfo> listed(std::uint32_t id)
-{
+std::optional<OpenWindowInfo> listed(std::uint32_t id) {
     auto windows = list_open_windows();
-    if (!windows)
-        return std::nullopt;
+    if (!windows) return std::nullopt;
     for (const auto& w : *windows)
-        if (w.id == id)
-            return w;
+        if (w.id == id) return w;
     return std::nullopt;
 }
 
-unsigned long wait_for_client(const std::string& title)
-{
+unsigned long wait_for_client(const std::string& title) {
     unsigned long id = 0;
     pump_until([&] { return (id = client_titled(title)) != 0; });
     EXPECT_NE(id, 0u) << "no window titled " << title;
     return id;
 }
 
-Window wait_managed(Window w)
-{
+Window wait_managed(Window w) {
     EXPECT_TRUE(pump_until([&] { return in_client_list(w); })) << "window " << w << " not managed";
     return w;
 }
 
-TEST(open_windows, titles_and_application_names_decoded_from_each_encoding)
-{
+TEST(open_windows, titles_and_application_names_decoded_from_each_encoding) {
     Background ascii({"xmessage", "-name", "alpha", "-title", "Alpha Window", "hello"});
     Background japanese({"xmessage", "-name", "jp", "-title", "日本語のタイトル", "hello"}, {"LANG=C.UTF-8"});
     Background latin1({"xmessage", "-name", "lat", "-title", "Caf\xE9 au lait", "hello"}, {"LANG=C"});
@@ -55,8 +49,7 @@ TEST(open_windows, titles_and_application_names_decoded_from_each_encoding)
     std::optional<OpenWindowInfo> jp;
     ASSERT_TRUE(pump_until([&] {
         for (const auto& w : list_open_windows().value_or(std::vector<OpenWindowInfo>{}))
-            if (w.title == "日本語のタイトル")
-                jp = w;
+            if (w.title == "日本語のタイトル") jp = w;
         return jp.has_value();
     })) << "no window titled 日本語のタイトル";
     EXPECT_EQ(jp->app_name, "Xmessage");
@@ -67,12 +60,10 @@ TEST(open_windows, titles_and_application_names_decoded_from_each_encoding)
     EXPECT_EQ(listed(net_name)->app_name, "NetNamed");
     EXPECT_EQ(listed(bad_utf8)->title, "bad \uFFFD name");
     EXPECT_EQ(listed(untitled), (OpenWindowInfo{static_cast<std::uint32_t>(untitled), "", "Untitled"}));
-    for (Window w : {net_name, bad_utf8, untitled})
-        destroy_window(w);
+    for (Window w : {net_name, bad_utf8, untitled}) destroy_window(w);
 }
 
-TEST(open_windows, docks_desktops_skip_taskbar_and_own_windows_are_left_out)
-{
+TEST(open_windows, docks_desktops_skip_taskbar_and_own_windows_are_left_out) {
     const Window dock = make_window({"a dock", std::nullopt, {"_NET_WM_WINDOW_TYPE_DOCK"}, {}});
     const Window desktop = make_window({"the desktop", std::nullopt, {"_NET_WM_WINDOW_TYPE_DESKTOP"}, {}});
     const Window skip = make_window({"skip me", std::nullopt, {}, {"_NET_WM_STATE_SKIP_TASKBAR"}});
@@ -101,31 +92,26 @@ TEST(open_windows, docks_desktops_skip_taskbar_and_own_windows_are_left_out)
     EXPECT_TRUE(has(dialog));
 
     gtk_widget_destroy(own);
-    for (Window w : {dock, desktop, skip, pager_only, dialog})
-        destroy_window(w);
+    for (Window w : {dock, desktop, skip, pager_only, dialog}) destroy_window(w);
 }
 
-TEST(open_windows, listed_in_the_order_the_window_manager_keeps)
-{
+TEST(open_windows, listed_in_the_order_the_window_manager_keeps) {
     const Window first = wait_managed(make_window({"first", std::nullopt, {}, {}}));
     const Window second = wait_managed(make_window({"second", std::nullopt, {}, {}}));
     std::vector<std::uint32_t> expected;
     for (unsigned long w : client_list())
-        if (w == first || w == second)
-            expected.push_back(static_cast<std::uint32_t>(w));
+        if (w == first || w == second) expected.push_back(static_cast<std::uint32_t>(w));
     std::vector<std::uint32_t> got;
     const auto windows = list_open_windows().value();
     for (const auto& w : windows)
-        if (w.id == first || w.id == second)
-            got.push_back(w.id);
+        if (w.id == first || w.id == second) got.push_back(w.id);
     EXPECT_EQ(got, expected);
     EXPECT_EQ(got.size(), 2u);
     destroy_window(first);
     destroy_window(second);
 }
 
-TEST(open_windows, activation_by_id_reaches_the_chosen_one_of_two_same_named_windows)
-{
+TEST(open_windows, activation_by_id_reaches_the_chosen_one_of_two_same_named_windows) {
     const Window one = wait_managed(make_window({"Twin", std::nullopt, {}, {}, "Twin"}));
     const Window two = wait_managed(make_window({"Twin", std::nullopt, {}, {}, "Twin"}));
 
@@ -139,15 +125,14 @@ TEST(open_windows, activation_by_id_reaches_the_chosen_one_of_two_same_named_win
     destroy_window(two);
 }
 
-TEST(open_windows, a_gone_id_falls_back_to_the_title_matching_the_name)
-{
+TEST(open_windows, a_gone_id_falls_back_to_the_title_matching_the_name) {
     const Window gone = make_window({"gone", std::nullopt, {}, {}});
     wait_managed(gone);
     destroy_window(gone);
     ASSERT_TRUE(pump_until([&] { return !in_client_list(gone); }));
 
     const Window suffix = wait_managed(make_window({"notes - Editor", std::nullopt, {}, {}}));
-    const Window prefix = wait_managed(make_window({"Editor - todo", std::nullopt, {}, {}}));
+    const Window prefix = wait_managed(make_window({"Editor - plan", std::nullopt, {}, {}}));
     const Window exact = wait_managed(make_window({"EDITOR", std::nullopt, {}, {}}));
     const Window other = wait_managed(make_window({"other", std::nullopt, {}, {}}));
 
@@ -155,7 +140,8 @@ TEST(open_windows, a_gone_id_falls_back_to_the_title_matching_the_name)
         const char* name;
         Window expected;
     };
-    for (const Case& c : {Case{"editor", exact}, Case{"other", other}, Case{"Editor -", prefix}, Case{"- editor", suffix}}) {
+    for (const Case& c :
+         {Case{"editor", exact}, Case{"other", other}, Case{"Editor -", prefix}, Case{"- editor", suffix}}) {
         activate_window(static_cast<std::uint32_t>(gone), c.name);
         EXPECT_TRUE(pump_until([&] { return active_window() == c.expected; }))
             << c.name << " activated " << active_window() << ", not " << c.expected;
@@ -166,12 +152,10 @@ TEST(open_windows, a_gone_id_falls_back_to_the_title_matching_the_name)
     activate_window(static_cast<std::uint32_t>(gone), "");
     pump_for(300ms);
     EXPECT_EQ(active_window(), suffix);
-    for (Window w : {suffix, prefix, exact, other})
-        destroy_window(w);
+    for (Window w : {suffix, prefix, exact, other}) destroy_window(w);
 }
 
-TEST(open_windows, names_full_of_quotes_and_shell_syntax_are_only_text)
-{
+TEST(open_windows, names_full_of_quotes_and_shell_syntax_are_only_text) {
     const auto marker = std::filesystem::temp_directory_path() / "kavri-activate-marker";
     std::filesystem::remove(marker);
     const std::string name = "Tom's \"App\" $(touch " + marker.string() + ") `touch " + marker.string() +

@@ -4,7 +4,7 @@
 // text, so a large text sitting on the clipboard is read once.
 #include "clipboard.h"
 
-#include "unicode_text.h"
+#include "x11_text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,11 +19,9 @@
 
 namespace kavri::platform {
 
-std::expected<void, std::string> write_clipboard_text(std::string_view text)
-{
+std::expected<void, std::string> write_clipboard_text(std::string_view text) {
     GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr)
-        return std::unexpected("no display for the clipboard");
+    if (display == nullptr) return std::unexpected("no display for the clipboard");
     GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
     return {};
@@ -45,55 +43,15 @@ struct ReadResult {
     Atom type = None;
 };
 
-ReadResult status_only(ReadStatus status)
-{
+ReadResult status_only(ReadStatus status) {
     ReadResult result;
     result.status = status;
     return result;
 }
 
-std::string latin1_to_utf8(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Keeps valid UTF-8 as it is; a byte that starts no valid sequence becomes
-// U+FFFD, so that every recorded text can be handed to the page as JSON.
-std::string valid_utf8(std::string bytes)
-{
-    if (is_valid_utf8(bytes))
-        return bytes;
-    std::string out;
-    out.reserve(bytes.size());
-    std::string_view in(bytes);
-    for (std::size_t i = 0; i < in.size();) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-        if (len == 0 || i + len > in.size() || !is_valid_utf8(in.substr(i, len))) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        out.append(in.substr(i, len));
-        i += len;
-    }
-    return out;
-}
-
 class ClipboardReader {
 public:
-    explicit ClipboardReader(Display* display) : m_display(display)
-    {
+    explicit ClipboardReader(Display* display) : m_display(display) {
         auto intern = [&](const char* name) { return XInternAtom(display, name, False); };
         m_clipboard = intern("CLIPBOARD");
         m_utf8 = intern("UTF8_STRING");
@@ -111,8 +69,7 @@ public:
     }
 
     /// Waits until `until`, noting every change of the selection meanwhile.
-    void idle_until(clock::time_point until)
-    {
+    void idle_until(clock::time_point until) {
         wait_for([](const XEvent&) { return false; }, until);
     }
 
@@ -120,58 +77,45 @@ public:
     bool changed() const { return m_changed || !m_has_xfixes; }
 
     /// Reads the clipboard as text, unless its owner marks it as secret.
-    ReadResult read_text()
-    {
+    ReadResult read_text() {
         m_changed = false;
-        if (XGetSelectionOwner(m_display, m_clipboard) == None)
-            return {};
+        if (XGetSelectionOwner(m_display, m_clipboard) == None) return {};
         ReadResult targets = convert(m_targets);
-        if (targets.status == ReadStatus::timeout)
-            return keep_changed(targets);
+        if (targets.status == ReadStatus::timeout) return keep_changed(targets);
         if (targets.status == ReadStatus::ok && lists(targets.bytes, m_secret_hint)) {
             ReadResult hint = convert(m_secret_hint);
-            if (hint.status == ReadStatus::timeout)
-                return keep_changed(hint);
+            if (hint.status == ReadStatus::timeout) return keep_changed(hint);
             std::string value = hint.bytes;
-            while (!value.empty() && value.back() == '\0')
-                value.pop_back();
-            if (hint.status == ReadStatus::ok && value == "secret")
-                return {};
+            while (!value.empty() && value.back() == '\0') value.pop_back();
+            if (hint.status == ReadStatus::ok && value == "secret") return {};
         }
         ReadResult text = convert(m_utf8);
-        if (text.status == ReadStatus::no_text)
-            text = convert(XA_STRING);
-        if (text.status == ReadStatus::timeout)
-            return keep_changed(text);
-        if (text.status == ReadStatus::ok)
-            text.bytes = as_utf8(text);
+        if (text.status == ReadStatus::no_text) text = convert(XA_STRING);
+        if (text.status == ReadStatus::timeout) return keep_changed(text);
+        if (text.status == ReadStatus::ok) text.bytes = as_utf8(text);
         return text;
     }
 
 private:
     // Some owners answer a UTF8_STRING request with their STRING (Latin-1)
     // text; the type of the answer tells which it is.
-    static std::string as_utf8(ReadResult& text)
-    {
+    static std::string as_utf8(ReadResult& text) {
         return text.type == XA_STRING ? latin1_to_utf8(text.bytes) : valid_utf8(std::move(text.bytes));
     }
 
     // An owner that did not answer in time is asked again at the next look.
-    ReadResult keep_changed(ReadResult result)
-    {
+    ReadResult keep_changed(ReadResult result) {
         m_changed = true;
         return result;
     }
 
-    bool is_owner_change(const XEvent& event) const
-    {
+    bool is_owner_change(const XEvent& event) const {
         return m_has_xfixes && event.type == m_xfixes_event_base + XFixesSelectionNotify &&
                reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == m_clipboard;
     }
 
     template <typename Predicate>
-    std::optional<XEvent> wait_for(Predicate wanted, clock::time_point until)
-    {
+    std::optional<XEvent> wait_for(Predicate wanted, clock::time_point until) {
         for (;;) {
             while (XPending(m_display) > 0) {
                 XEvent event;
@@ -182,28 +126,24 @@ private:
                     return event;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
-            if (left <= 0)
-                return std::nullopt;
+            if (left <= 0) return std::nullopt;
             pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
             poll(&fd, 1, static_cast<int>(left));
         }
     }
 
-    bool lists(const std::string& atoms, Atom target) const
-    {
+    bool lists(const std::string& atoms, Atom target) const {
         for (std::size_t at = 0; at + sizeof(long) <= atoms.size(); at += sizeof(long)) {
             long value;
             atoms.copy(reinterpret_cast<char*>(&value), sizeof(long), at);
-            if (static_cast<Atom>(value) == target)
-                return true;
+            if (static_cast<Atom>(value) == target) return true;
         }
         return false;
     }
 
     // Takes the whole property off the window (deleting it), in the raw
     // layout Xlib gives: format-32 items as C longs.
-    bool take_property(std::string& bytes, Atom& type)
-    {
+    bool take_property(std::string& bytes, Atom& type) {
         long offset = 0;
         for (;;) {
             Atom actual = None;
@@ -219,8 +159,7 @@ private:
                 XFree(data);
             }
             type = actual;
-            if (after == 0)
-                break;
+            if (after == 0) break;
             offset += static_cast<long>(items * static_cast<unsigned long>(format) / 32);
         }
         XDeleteProperty(m_display, m_window, m_property);
@@ -228,8 +167,7 @@ private:
         return true;
     }
 
-    ReadResult convert(Atom target)
-    {
+    ReadResult convert(Atom target) {
         const auto deadline = clock::now() + transfer_wait;
         XDeleteProperty(m_display, m_window, m_property);
         XConvertSelection(m_display, m_clipboard, target, m_property, m_window, CurrentTime);
@@ -242,16 +180,12 @@ private:
                        e.xselection.selection == selection;
             },
             std::min(deadline, clock::now() + answer_wait));
-        if (!notify)
-            return status_only(ReadStatus::timeout);
-        if (notify->xselection.property == None)
-            return status_only(ReadStatus::no_text);
+        if (!notify) return status_only(ReadStatus::timeout);
+        if (notify->xselection.property == None) return status_only(ReadStatus::no_text);
 
         ReadResult result = status_only(ReadStatus::ok);
-        if (!take_property(result.bytes, result.type))
-            return status_only(ReadStatus::no_text);
-        if (result.type != m_incr)
-            return result;
+        if (!take_property(result.bytes, result.type)) return status_only(ReadStatus::no_text);
+        if (result.type != m_incr) return result;
 
         // Large transfers: the owner puts one chunk after another on the
         // property, each after the previous one was deleted; an empty chunk
@@ -265,14 +199,11 @@ private:
                            e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
                 },
                 std::min(deadline, clock::now() + answer_wait));
-            if (!chunk)
-                return status_only(ReadStatus::timeout);
+            if (!chunk) return status_only(ReadStatus::timeout);
             std::string bytes;
             Atom type = None;
-            if (!take_property(bytes, type))
-                return status_only(ReadStatus::no_text);
-            if (bytes.empty())
-                return result;
+            if (!take_property(bytes, type)) return status_only(ReadStatus::no_text);
+            if (bytes.empty()) return result;
             result.type = type;
             result.bytes += bytes;
         }
@@ -286,8 +217,7 @@ private:
     bool m_changed = true; // the first look reads whatever is there
 };
 
-[[noreturn]] void watch(ClipboardHistory* history)
-{
+[[noreturn]] void watch(ClipboardHistory* history) {
     Display* display = nullptr;
     auto next_look = clock::now() + std::chrono::seconds(1);
     while ((display = XOpenDisplay(nullptr)) == nullptr) {
@@ -299,18 +229,15 @@ private:
     for (;;) {
         reader.idle_until(next_look);
         next_look = std::max(next_look + std::chrono::seconds(1), clock::now());
-        if (!reader.changed())
-            continue;
+        if (!reader.changed()) continue;
         ReadResult text = reader.read_text();
-        if (text.status == ReadStatus::ok)
-            record_clipboard_text(*history, last_seen, text.bytes);
+        if (text.status == ReadStatus::ok) record_clipboard_text(*history, last_seen, text.bytes);
     }
 }
 
 } // namespace
 
-std::expected<void, std::string> start_clipboard_watcher(ClipboardHistory& history)
-{
+std::expected<void, std::string> start_clipboard_watcher(ClipboardHistory& history) {
     try {
         std::thread(watch, &history).detach();
     } catch (const std::system_error&) {

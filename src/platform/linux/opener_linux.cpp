@@ -13,8 +13,7 @@ namespace {
 
 // An address keeps its form; anything else is a path, made absolute
 // against the working folder the way a command line would read it.
-std::string uri_for(const std::string& target)
-{
+std::string uri_for(const std::string& target) {
     if (char* scheme = g_uri_parse_scheme(target.c_str())) {
         g_free(scheme);
         return target;
@@ -29,8 +28,7 @@ std::string uri_for(const std::string& target)
 
 } // namespace
 
-std::expected<void, std::string> open_with_default_handler(std::string_view target)
-{
+std::expected<void, std::string> open_with_default_handler(std::string_view target) {
     const std::string text(target);
     const std::string uri = uri_for(text);
 
@@ -42,13 +40,10 @@ std::expected<void, std::string> open_with_default_handler(std::string_view targ
     }
     GError* error = nullptr;
     const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
-    if (context)
-        g_object_unref(context);
-    if (launched)
-        return {};
+    if (context) g_object_unref(context);
+    if (launched) return {};
     std::string message = error ? error->message : "the target could not be opened";
-    if (error)
-        g_error_free(error);
+    if (error) g_error_free(error);
     return std::unexpected(message);
 }
 

@@ -10,11 +10,9 @@ Display* trapped_display = nullptr;
 int first_error = 0;
 XErrorHandler outer_handler = nullptr;
 
-int on_error(Display* display, XErrorEvent* event)
-{
+int on_error(Display* display, XErrorEvent* event) {
     if (display == trapped_display) {
-        if (first_error == 0)
-            first_error = event->error_code;
+        if (first_error == 0) first_error = event->error_code;
         return 0;
     }
     // Errors of other connections (the toolkit's own) keep their handler.
@@ -23,8 +21,7 @@ int on_error(Display* display, XErrorEvent* event)
 
 } // namespace
 
-X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display)
-{
+X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display) {
     XSync(display, False);
     trapped_display = display;
     first_error = 0;
@@ -32,16 +29,14 @@ X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display)
     outer_handler = m_previous;
 }
 
-X11ErrorTrap::~X11ErrorTrap()
-{
+X11ErrorTrap::~X11ErrorTrap() {
     XSync(m_display, False);
     XSetErrorHandler(m_previous);
     trapped_display = nullptr;
     outer_handler = nullptr;
 }
 
-int X11ErrorTrap::sync()
-{
+int X11ErrorTrap::sync() {
     XSync(m_display, False);
     return first_error;
 }
