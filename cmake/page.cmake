@@ -9,17 +9,13 @@ list(APPEND KAVRI_PAGE_INPUTS
   ${KAVRI_PAGE_DIR}/svelte.config.js ${KAVRI_PAGE_DIR}/vite.config.ts)
 list(FILTER KAVRI_PAGE_INPUTS EXCLUDE REGEX "\\.spec\\.ts$")
 
-# Each build folder gets its own SvelteKit work folder inside page/ (module
-# resolution needs page/node_modules) so that two builds never share one.
-string(MD5 KAVRI_BUILD_ID "${CMAKE_BINARY_DIR}")
 set(KAVRI_PAGE_OUT ${CMAKE_BINARY_DIR}/page)
 set(KAVRI_PAGE_TABLE ${CMAKE_BINARY_DIR}/generated/page_assets_data.cpp)
 find_program(NPM npm REQUIRED)
 add_custom_command(
   OUTPUT ${KAVRI_PAGE_TABLE}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${KAVRI_PAGE_OUT}
-  COMMAND ${CMAKE_COMMAND} -E env KAVRI_PAGE_OUT=${KAVRI_PAGE_OUT}
-          KAVRI_KIT_DIR=.svelte-kit-builds/${KAVRI_BUILD_ID} ${NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E env KAVRI_PAGE_OUT=${KAVRI_PAGE_OUT} ${NPM} run --silent build
   COMMAND embed_page ${KAVRI_PAGE_OUT} ${KAVRI_PAGE_TABLE}
   DEPENDS ${KAVRI_PAGE_INPUTS} embed_page
   WORKING_DIRECTORY ${KAVRI_PAGE_DIR}

@@ -83,9 +83,6 @@ export async function builtPage() {
 	const out = join(base, key);
 	const done = join(out, '.complete');
 	const lock = join(base, `${key}.lock`);
-	// SvelteKit's working folder must sit inside the project so that its
-	// generated modules resolve the project's packages.
-	const kitDir = join(pageRoot, '.svelte-kit-builds', `test-${key}`);
 	mkdirSync(base, { recursive: true });
 	for (;;) {
 		if (existsSync(done)) return out;
@@ -103,12 +100,11 @@ export async function builtPage() {
 			rmSync(out, { recursive: true, force: true });
 			const run = spawnSync('npx', ['vite', 'build', '--logLevel', 'error'], {
 				cwd: pageRoot,
-				env: { ...process.env, KAVRI_PAGE_OUT: out, KAVRI_KIT_DIR: kitDir },
+				env: { ...process.env, KAVRI_PAGE_OUT: out },
 				encoding: 'utf8'
 			});
 			if (run.status !== 0) throw new Error(`page build failed:\n${run.stdout}\n${run.stderr}`);
 			writeFileSync(done, '');
-			rmSync(kitDir, { recursive: true, force: true });
 			return out;
 		} finally {
 			rmSync(lock, { recursive: true, force: true });
