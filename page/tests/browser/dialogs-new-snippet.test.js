@@ -1,17 +1,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
-import {
-	assertSameColour,
-	consoleErrorsAfter,
-	dialog,
-	focusedSelector,
-	openNewSnippet,
-	openTab,
-	searchBox,
-	storedSettings,
-	styleOf
-} from './dialogs-support.js';
+import { assertSameColour, consoleErrorsAfter, dialog, focusedSelector, openNewSnippet, openTab, searchBox, storedSettings, styleOf, assertPanel } from './dialogs-support.js';
 
 after(closeBrowser);
 
@@ -197,14 +187,7 @@ describe('new-snippet dialog', () => {
 		const { page, close } = await openLauncher({});
 		const d = await openNewSnippet(page);
 		const panel = d.getByRole('dialog');
-		const p = await styleOf(panel, ['max-width', 'padding-top', 'border-top-left-radius', 'border-top-width', 'border-top-color', 'background-color', 'box-shadow']);
-		assert.equal(p['max-width'], '896px');
-		assert.equal(p['padding-top'], '24px');
-		assert.equal(p['border-top-left-radius'], '12px');
-		assert.equal(p['border-top-width'], '1px');
-		await assertSameColour(page, p['border-top-color'], 'hsl(240 3.7% 15.9%)', 'panel border');
-		await assertSameColour(page, p['background-color'], 'hsl(240 10% 3.9%)', 'panel background');
-		assert.notEqual(p['box-shadow'], 'none');
+		await assertPanel(page, panel, { maxWidth: '896px', border: 'hsl(240 3.7% 15.9%)', background: 'hsl(240 10% 3.9%)' });
 		await assertSameColour(page, (await styleOf(d, ['background-color']))['background-color'], 'rgb(0 0 0 / 0.5)', 'layer');
 		const h = await styleOf(d.locator('h2'), ['font-size', 'font-weight', 'margin-bottom']);
 		assert.deepEqual(h, { 'font-size': '20px', 'font-weight': '700', 'margin-bottom': '16px' });

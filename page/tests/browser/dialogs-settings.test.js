@@ -1,17 +1,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
-import {
-	assertSameColour,
-	consoleErrorsAfter,
-	container,
-	dialog,
-	openSettings,
-	openTab,
-	searchBox,
-	storedSettings,
-	styleOf
-} from './dialogs-support.js';
+import { assertSameColour, consoleErrorsAfter, container, dialog, openSettings, openTab, searchBox, storedSettings, styleOf, assertPanel, assertButtonColours } from './dialogs-support.js';
 
 after(closeBrowser);
 
@@ -314,14 +304,7 @@ describe('settings dialog', () => {
 		assert.equal(layer['padding-left'], '16px');
 		await assertSameColour(page, layer['background-color'], 'rgb(0 0 0 / 0.5)', 'layer');
 		const panel = d.getByRole('dialog');
-		const p = await styleOf(panel, ['max-width', 'padding-top', 'border-top-left-radius', 'border-top-width', 'border-top-color', 'background-color', 'box-shadow']);
-		assert.equal(p['max-width'], '448px');
-		assert.equal(p['padding-top'], '24px');
-		assert.equal(p['border-top-left-radius'], '12px');
-		assert.equal(p['border-top-width'], '1px');
-		await assertSameColour(page, p['border-top-color'], '#333', 'panel border');
-		await assertSameColour(page, p['background-color'], '#1e1e1e', 'panel background');
-		assert.notEqual(p['box-shadow'], 'none');
+		await assertPanel(page, panel, { maxWidth: '448px', border: '#333', background: '#1e1e1e' });
 		const pb = await panel.boundingBox();
 		assert.ok(Math.abs(pb.x + pb.width / 2 - 550) < 1 && Math.abs(pb.y + pb.height / 2 - 350) < 1, 'panel not centred');
 		const h = await styleOf(d.locator('h2'), ['font-size', 'font-weight', 'margin-bottom']);
@@ -368,20 +351,10 @@ describe('settings dialog', () => {
 	test('button colours, at rest and under the pointer', async () => {
 		const { page, close } = await openLauncher({});
 		const d = await openSettings(page);
-		for (const [name, text, bg, hoverText, hoverBg] of [
+		await assertButtonColours(page, d, [
 			['キャンセル', '#d4d4d8', 'transparent', '#f4f4f5', '#27272a'],
 			['保存', '#18181b', '#f4f4f5', '#18181b', '#e4e4e7']
-		]) {
-			const button = d.getByRole('button', { name });
-			await page.mouse.move(0, 0);
-			let s = await styleOf(button, ['color', 'background-color']);
-			await assertSameColour(page, s.color, text, `${name} text`);
-			await assertSameColour(page, s['background-color'], bg, `${name} background`);
-			await button.hover();
-			s = await styleOf(button, ['color', 'background-color']);
-			await assertSameColour(page, s.color, hoverText, `${name} text under the pointer`);
-			await assertSameColour(page, s['background-color'], hoverBg, `${name} background under the pointer`);
-		}
+		]);
 		await close();
 	});
 });

@@ -101,3 +101,31 @@ export function storedSettings(changes = {}) {
 		...changes
 	};
 }
+
+/** The dialog panel's box: width limit, 1.5 rem padding, 0.75 rem corners, a 1 px border, a shadow. */
+export async function assertPanel(page, panel, { maxWidth, border, background }) {
+	const p = await styleOf(panel, ['max-width', 'padding-top', 'padding-left', 'border-top-left-radius', 'border-top-width', 'border-top-color', 'background-color', 'box-shadow']);
+	assert.equal(p['max-width'], maxWidth);
+	assert.equal(p['padding-top'], '24px');
+	assert.equal(p['padding-left'], '24px');
+	assert.equal(p['border-top-left-radius'], '12px');
+	assert.equal(p['border-top-width'], '1px');
+	await assertSameColour(page, p['border-top-color'], border, 'panel border');
+	await assertSameColour(page, p['background-color'], background, 'panel background');
+	assert.notEqual(p['box-shadow'], 'none');
+}
+
+/** Each case: [button name, text, background, text under the pointer, background under the pointer]. */
+export async function assertButtonColours(page, scope, cases) {
+	for (const [name, text, bg, hoverText, hoverBg] of cases) {
+		const button = scope.getByRole('button', { name });
+		await page.mouse.move(0, 0);
+		let s = await styleOf(button, ['color', 'background-color']);
+		await assertSameColour(page, s.color, text, `${name} text`);
+		await assertSameColour(page, s['background-color'], bg, `${name} background`);
+		await button.hover();
+		s = await styleOf(button, ['color', 'background-color']);
+		await assertSameColour(page, s.color, hoverText, `${name} text under the pointer`);
+		await assertSameColour(page, s['background-color'], hoverBg, `${name} background under the pointer`);
+	}
+}

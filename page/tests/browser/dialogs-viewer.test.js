@@ -1,15 +1,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
-import {
-	assertSameColour,
-	consoleErrorsAfter,
-	dialog,
-	focusedSelector,
-	searchBox,
-	styleOf,
-	viewSnippet
-} from './dialogs-support.js';
+import { assertSameColour, consoleErrorsAfter, dialog, focusedSelector, searchBox, styleOf, viewSnippet, assertPanel, assertButtonColours } from './dialogs-support.js';
 
 after(closeBrowser);
 
@@ -155,15 +147,7 @@ describe('snippet viewer', () => {
 		assert.deepEqual([box.x, box.y, box.width, box.height], [0, 0, 1100, 700]);
 
 		const panel = viewer.getByRole('dialog');
-		const p = await styleOf(panel, ['max-width', 'padding-top', 'padding-left', 'border-top-left-radius', 'border-top-width', 'border-top-color', 'background-color', 'box-shadow']);
-		assert.equal(p['max-width'], '896px');
-		assert.equal(p['padding-top'], '24px');
-		assert.equal(p['padding-left'], '24px');
-		assert.equal(p['border-top-left-radius'], '12px');
-		assert.equal(p['border-top-width'], '1px');
-		await assertSameColour(page, p['border-top-color'], '#333', 'panel border');
-		await assertSameColour(page, p['background-color'], '#1e1e1e', 'panel background');
-		assert.notEqual(p['box-shadow'], 'none');
+		await assertPanel(page, panel, { maxWidth: '896px', border: '#333', background: '#1e1e1e' });
 		const pb = await panel.boundingBox();
 		assert.equal(pb.width, 896);
 		assert.ok(Math.abs(pb.x + pb.width / 2 - 550) < 1 && Math.abs(pb.y + pb.height / 2 - 350) < 1, 'panel not centred');
@@ -229,17 +213,7 @@ describe('snippet viewer', () => {
 			['閉じる', '#d4d4d8', 'transparent', '#f4f4f5', '#27272a'],
 			['コピー', '#18181b', '#f4f4f5', '#18181b', '#e4e4e7']
 		];
-		for (const [name, text, bg, hoverText, hoverBg] of cases) {
-			const button = viewer.getByRole('button', { name });
-			await page.mouse.move(0, 0);
-			let s = await styleOf(button, ['color', 'background-color']);
-			await assertSameColour(page, s.color, text, `${name} text`);
-			await assertSameColour(page, s['background-color'], bg, `${name} background`);
-			await button.hover();
-			s = await styleOf(button, ['color', 'background-color']);
-			await assertSameColour(page, s.color, hoverText, `${name} text under the pointer`);
-			await assertSameColour(page, s['background-color'], hoverBg, `${name} background under the pointer`);
-		}
+		await assertButtonColours(page, viewer, cases);
 		await close();
 	});
 });
