@@ -1,10 +1,12 @@
 # The clipboard history as the Clipboard tab offers it: texts copied anywhere,
 # newest first, without blanks, put back on the clipboard with Enter.
 import os
+import tempfile
 import time
 
 from conftest import wait_until, window_visible, xdotool
 from desktop_fixtures import clipboard, press_hotkey_until, started  # noqa: F401
+from journey_fixtures import LauncherView
 
 TABS = ["apps", "files", "snippets", "web", "clipboard"]
 
@@ -25,7 +27,12 @@ def take_back_row(kavri, position):
     for _ in range(presses):
         xdotool("key", "Tab")
     kavri.tab = "clipboard"
-    time.sleep(0.5)
+    # The rows arrive with the host's answer; moving before them would act on
+    # nothing.
+    with tempfile.TemporaryDirectory() as scratch:
+        view = LauncherView(kavri.window, scratch)
+        wait_until(lambda: view.row_count() > position, timeout=10, message=f"row {position} drawn")
+    time.sleep(0.2)
     for _ in range(position):
         xdotool("key", "Down")
     xdotool("key", "Return")

@@ -76,7 +76,7 @@ describe('snippet viewer', () => {
 		const { page, host, consoleErrors, close } = await openLauncher({ snippets });
 		const viewer = await viewSnippet(page, '挨拶');
 		await viewer.getByRole('button', { name: 'コピー' }).click();
-		await host.waitForCount('clipboard.writeText', 1);
+		await host.waitForAnswers('clipboard.writeText', 1);
 		await settle(page);
 		assert.equal(await host.get('clipboardText'), snippets[0].content);
 		assert.equal(await viewer.count(), 1);

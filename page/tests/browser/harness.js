@@ -22,7 +22,8 @@
 //
 // openLauncher(state, { path = '/', viewport = 1100x700, colorScheme, beforeLoad }) returns
 //   page           the Playwright page, loaded and with the search box present (path '/')
-//   host           { calls(name?), count(name), set(partial), get(expr), waitForCount(name, n) }
+//   host           { calls(name?), count(name), set(partial), get(expr), waitForCount(name, n),
+//                    waitForAnswers(name, n) }
 //                  calls() gives [{ kind, name, args, at }]; get('clipboardText') reads a double field
 //   consoleErrors  [{ text, args }] of console.error calls (args as JSON values) and page errors
 //   close()        closes the page's context
@@ -226,7 +227,13 @@ export async function openLauncher(state = {}, options = {}) {
 		set: (partial) => page.evaluate((p) => window.__kavriDouble.set(p), partial),
 		get: (field) => page.evaluate((f) => window.__kavriDouble[f], field),
 		waitForCount: (name, n) =>
-			page.waitForFunction(([nm, k]) => window.__kavriDouble.count(nm) >= k, [name, n])
+			page.waitForFunction(([nm, k]) => window.__kavriDouble.count(nm) >= k, [name, n]),
+		// A call is counted when it is made; its effect on the double comes with the answer.
+		waitForAnswers: (name, n) =>
+			page.waitForFunction(
+				([nm, k]) => window.__kavriDouble.answers.filter((a) => a.name === nm).length >= k,
+				[name, n]
+			)
 	};
 	return { page, host, consoleErrors, close: () => context.close() };
 }

@@ -151,7 +151,7 @@ describe('the key table', () => {
 		assert.ok(hovered > 6);
 		assert.equal(await listScroll(page), 0);
 		await searchBox(page).press('Enter');
-		await host.waitForCount('clipboard.writeText', 1);
+		await host.waitForAnswers('clipboard.writeText', 1);
 		assert.equal(await host.get('clipboardText'), clipboard[hovered]);
 		await close();
 	});
