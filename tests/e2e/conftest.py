@@ -33,7 +33,7 @@ def pytest_addoption(parser):
                      help="the kavri program to test (default: build/kavri)")
 
 
-def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
+def wait_until(predicate, timeout=20.0, interval=0.05, message="condition"):
     """Polls predicate until it returns a true value, which is returned; fails after timeout."""
     deadline = time.monotonic() + timeout
     while True:

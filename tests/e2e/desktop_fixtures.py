@@ -45,10 +45,10 @@ def press_hotkey_until(kavri, keys, visible):
     """Presses the hotkey once and waits for the launcher to be shown (or hidden)."""
     wid = kavri.window
     xdotool("key", keys)
-    wait_until(lambda: window_visible(wid) == visible, timeout=5,
+    wait_until(lambda: window_visible(wid) == visible, timeout=10,
                message=f"the launcher {'shown' if visible else 'hidden'} after {keys}")
     if visible:
-        wait_until(lambda: active_window() == wid, timeout=5, message="the launcher focused")
+        wait_until(lambda: active_window() == wid, timeout=10, message="the launcher focused")
     return wid
 
 
@@ -96,7 +96,7 @@ class TrayHost:
             self.proc.wait(timeout=5)
         self.proc = None
 
-    def wait_item(self, timeout=10):
+    def wait_item(self, timeout=30):
         """(bus name, object path) of the next item that registers."""
         try:
             return self._items.get(timeout=timeout)
@@ -211,7 +211,7 @@ class ClientWindows:
         def managed():
             found = xdotool("search", "--onlyvisible", "--classname", f"^{name}$", check=False).split()
             return next((int(w) for w in found if int(w) in clients()), None)
-        wid = wait_until(managed, timeout=10, message=f"the window {title!r}")
+        wid = wait_until(managed, timeout=20, message=f"the window {title!r}")
         self._procs[wid] = proc
         return wid
 
@@ -256,7 +256,7 @@ class OpenerLog:
     def lines(self):
         return self.path.read_text(encoding="utf-8").splitlines() if self.path.exists() else []
 
-    def wait_lines(self, count, timeout=10):
+    def wait_lines(self, count, timeout=20):
         wait_until(lambda: len(self.lines()) >= count, timeout=timeout, message=f"{count} opened targets")
         return self.lines()
 

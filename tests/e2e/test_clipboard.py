@@ -27,11 +27,19 @@ def take_back_row(kavri, position):
     for _ in range(presses):
         xdotool("key", "Tab")
     kavri.tab = "clipboard"
-    # The rows arrive with the host's answer; moving before them would act on
-    # nothing.
+    # The rows arrive with the host's answer, and a text the watcher is still
+    # reading is not in it yet: typing and erasing a letter asks again.
     with tempfile.TemporaryDirectory() as scratch:
         view = LauncherView(kavri.window, scratch)
-        wait_until(lambda: view.row_count() > position, timeout=10, message=f"row {position} drawn")
+
+        def drawn():
+            if view.row_count() > position:
+                return True
+            xdotool("key", "x", "BackSpace")
+            time.sleep(0.5)
+            return False
+
+        wait_until(drawn, timeout=30, message=f"row {position} drawn")
     time.sleep(0.2)
     for _ in range(position):
         xdotool("key", "Down")

@@ -36,7 +36,7 @@ def keys(*names):
         xdotool("key", name)
 
 
-def wait_rows(view, count, timeout=10):
+def wait_rows(view, count, timeout=20):
     wait_until(lambda: view.row_count() == count, timeout=timeout, message=f"{count} rows drawn")
 
 

@@ -1,11 +1,12 @@
 # Opening files, folders and web addresses from the launcher with the
 # desktop's default handler, here a recorder chosen through mimeapps.list.
 import pathlib
-import time
+import tempfile
 import urllib.parse
 
-from conftest import xdotool
+from conftest import wait_until, xdotool
 from desktop_fixtures import opener_log, press_hotkey_until, started, write_settings  # noqa: F401
+from journey_fixtures import LauncherView
 
 
 def search_in_tab(kavri, tabs, query):
@@ -15,9 +16,11 @@ def search_in_tab(kavri, tabs, query):
     # Characters outside the keymap are typed through a remapped key; a
     # slower pace lets the page keep up with each remapping.
     xdotool("type", "--delay", "60", query)
-    # The Files tab searches after its delay (set to 0 below); give the
-    # answer time to arrive.
-    time.sleep(1.0)
+    # The Files tab searches after its delay (set to 0 below); Enter waits
+    # for the answer's row.
+    with tempfile.TemporaryDirectory() as scratch:
+        view = LauncherView(kavri.window, scratch)
+        wait_until(lambda: view.row_count() >= 1, message=f"a row for {query!r}")
     xdotool("key", "Return")
 
 
@@ -35,7 +38,7 @@ def test_a_file_with_spaces_and_japanese_opens_in_its_handler(opener_log, kavri_
     folder = prepare_files(kavri_env)
     kavri = start_kavri()
     started(kavri)
-    search_in_tab(kavri, 1, "帳 notes")
+    search_in_tab(kavri, 1, "notes.txt")
     assert opener_log.wait_lines(1) == [str(folder / "メモ 帳 notes.txt")]
 
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { oneLine } from './one-line';
+import { oneLine, oneLineLimit } from './one-line';
 
 describe('oneLine', () => {
 	it.each([
@@ -12,5 +12,19 @@ describe('oneLine', () => {
 		['tab\tstays', 'tab\tstays']
 	])('%j -> %j', (text, shown) => {
 		expect(oneLine(text)).toBe(shown);
+	});
+
+	it('keeps only the start of a very long text', () => {
+		const long = 'line\n'.repeat(1_000_000);
+		const shown = oneLine(long);
+		expect(shown).toHaveLength(oneLineLimit);
+		expect(shown.startsWith('line line ')).toBe(true);
+	});
+
+	it('never cuts a character in half', () => {
+		const text = 'a'.repeat(oneLineLimit - 1) + '😀' + 'b';
+		const shown = oneLine(text);
+		expect(shown).toBe('a'.repeat(oneLineLimit - 1));
+		expect(oneLine('a'.repeat(oneLineLimit - 2) + '😀' + 'b')).toBe('a'.repeat(oneLineLimit - 2) + '😀');
 	});
 });
