@@ -2,52 +2,27 @@
 
 #include "clipboard.h"
 #include "clipboard_history.h"
+#include "command_line.h"
+#include "command_line_actions.h"
+#include "desktop_session.h"
 #include "event_loop.h"
 #include "host_commands.h"
 #include "hotkey.h"
 #include "launcher_actions.h"
 #include "launcher_window.h"
+#include "remote_control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavri {
 namespace {
-
-constexpr const char* usage = "usage: kavri [--screenshot FILE | --exit-when-loaded]\n"
-                              "  --screenshot FILE   once the page has drawn, show the launcher, save a PNG\n"
-                              "                      of it to FILE and exit\n"
-                              "  --exit-when-loaded  print the time from start to the loaded page and exit\n";
-
-struct Options {
-    std::optional<std::string> screenshot_path;
-    bool exit_when_loaded = false;
-};
-
-std::expected<Options, std::string> parse_options(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--screenshot" && i + 1 < argc && !options.screenshot_path) {
-            options.screenshot_path = argv[++i];
-        } else if (arg == "--exit-when-loaded" && !options.exit_when_loaded) {
-            options.exit_when_loaded = true;
-        } else if (arg == "--help") {
-            std::fputs(usage, stdout);
-            std::exit(0);
-        } else {
-            return std::unexpected("unexpected argument: " + std::string(arg));
-        }
-    }
-    if (options.screenshot_path && options.exit_when_loaded)
-        return std::unexpected(std::string("--screenshot and --exit-when-loaded exclude each other"));
-    return options;
-}
 
 // Runs once, after the window exists and before the loop handles any event.
 // Only a watcher that cannot start stops the program; the tray and the
@@ -60,6 +35,14 @@ bool run_startup_hook(ClipboardHistory& history) {
     }
     register_startup_hotkey();
     return true;
+}
+
+void on_remote_request(platform::RemoteRequest request) {
+    switch (request) {
+    case platform::RemoteRequest::toggle: toggle_launcher_window(0); break;
+    case platform::RemoteRequest::show: show_and_focus_launcher_window(0); break;
+    case platform::RemoteRequest::hide: hide_launcher_window_if_shown(); break;
+    }
 }
 
 void add_screenshot(std::string path) {
@@ -84,17 +67,22 @@ void add_exit_when_loaded(std::chrono::steady_clock::time_point started) {
 int run_application(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
 
+    // Read before the desktop is opened: --help, --version, --autostart and
+    // the remote-control options need no X server.
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    const auto options = parse_command_line(args);
+    if (!options) {
+        std::fprintf(stderr, "kavri: %s\n%s", options.error().c_str(), command_line_usage);
+        return 2;
+    }
+    if (auto exit_code = run_command_line_action(*options)) return *exit_code;
+    if (!check_desktop_session()) return startup_failure_exit_code;
+
     // Shared with the clipboard watcher, a detached thread that runs until
     // the process ends, so the history is never destroyed.
     auto& history = *new ClipboardHistory;
 
     if (!platform::init_desktop(argc, argv)) return startup_failure_exit_code;
-    // GTK has taken its own options (--display and the like) off argv.
-    const auto options = parse_options(argc, argv);
-    if (!options) {
-        std::fprintf(stderr, "kavri: %s\n%s", options.error().c_str(), usage);
-        return 2;
-    }
 
     // The clipboard and the opener need no setting up before use; the hotkey
     // service gets its handler now and its combination in the start-up hook.
@@ -108,6 +96,8 @@ int run_application(int argc, char** argv) {
         return startup_failure_exit_code;
     }
     if (!run_startup_hook(history)) return startup_failure_exit_code;
+    // Owning the bus name is asynchronous and start-up does not wait for it.
+    platform::start_remote_control(on_remote_request);
 
     if (options->screenshot_path) add_screenshot(*options->screenshot_path);
     if (options->exit_when_loaded) add_exit_when_loaded(started);

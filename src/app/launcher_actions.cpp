@@ -32,6 +32,17 @@ void toggle_launcher_window(unsigned event_time) {
     platform::focus_launcher_window(event_time);
 }
 
+void show_and_focus_launcher_window(unsigned event_time) {
+    if (!platform::launcher_window_exists()) return;
+    if (!platform::launcher_window_visible().value_or(false)) platform::show_launcher_window();
+    platform::focus_launcher_window(event_time);
+}
+
+void hide_launcher_window_if_shown() {
+    if (!platform::launcher_window_exists()) return;
+    if (platform::launcher_window_visible().value_or(true)) platform::hide_launcher_window();
+}
+
 void on_tray_menu_click(std::string_view item_id) {
     if (item_id == tray_toggle_id)
         toggle_launcher_window(platform::current_event_time());

@@ -12,6 +12,12 @@ namespace kavri {
 /// `event_time` is the server time of the user event that asked for it.
 void toggle_launcher_window(unsigned event_time);
 
+/// Shows the launcher window (when hidden) and brings it to the front with
+/// the keyboard focus.
+void show_and_focus_launcher_window(unsigned event_time);
+
+void hide_launcher_window_if_shown();
+
 /// A click on the tray menu item `item_id`: "toggle", "quit" or "snippet_N".
 void on_tray_menu_click(std::string_view item_id);
 

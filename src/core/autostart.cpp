@@ -1,0 +1,76 @@
+#include "autostart.h"
+
+#include "data_dir.h"
+#include "file_io.h"
+#include "product.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace kavri {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> autostart_folder() {
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute())
+        return fs::path(config) / "autostart";
+    if (auto home = home_folder()) return *home / ".config" / "autostart";
+    return std::nullopt;
+}
+
+std::string desktop_exec_argument(std::string_view argument) {
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string quoted;
+    const bool needs_quotes = argument.find_first_of(reserved) != std::string_view::npos;
+    if (needs_quotes) quoted += '"';
+    for (char c : argument) {
+        if (needs_quotes && (c == '"' || c == '`' || c == '$' || c == '\\')) quoted += '\\';
+        if (c == '%') quoted += '%'; // a lone % would start a field code
+        quoted += c;
+    }
+    if (needs_quotes) quoted += '"';
+    // Exec is also a string value, whose own escape is the backslash.
+    std::string escaped;
+    for (char c : quoted) {
+        if (c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string autostart_entry(std::string_view program) {
+    std::string entry = "[Desktop Entry]\n"
+                        "Type=Application\n"
+                        "Name=kavri\n"
+                        "Comment=Keyboard launcher: windows, files, snippets, web search, clipboard\n";
+    entry += "Exec=" + desktop_exec_argument(program) + "\n";
+    entry += std::string("Icon=") + application_id + "\n";
+    entry += "Terminal=false\n"
+             "X-GNOME-Autostart-enabled=true\n";
+    return entry;
+}
+
+std::expected<std::string, std::string> set_autostart(bool on, std::string_view program) {
+    const auto folder = autostart_folder();
+    if (!folder) return std::unexpected(std::string("cannot find the autostart folder: neither XDG_CONFIG_HOME nor HOME is set"));
+    const fs::path entry = *folder / (std::string(application_id) + ".desktop");
+
+    if (!on) {
+        std::error_code error;
+        if (!fs::remove(entry, error)) {
+            if (error) return std::unexpected("cannot remove " + entry.string() + ": " + error.message());
+            return "autostart was already off (no " + entry.string() + ")";
+        }
+        return "autostart off: removed " + entry.string();
+    }
+
+    std::error_code error;
+    fs::create_directories(*folder, error);
+    if (error) return std::unexpected("cannot create the autostart folder " + folder->string() + ": " + error.message());
+    if (auto written = write_file_atomic(entry, autostart_entry(program)); !written)
+        return std::unexpected("cannot write " + entry.string() + ": " + written.error());
+    return "autostart on: wrote " + entry.string();
+}
+
+} // namespace kavri

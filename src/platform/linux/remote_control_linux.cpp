@@ -1,0 +1,119 @@
+// The remote control on D-Bus through GDBus: the program owns the name
+// asynchronously and exports one object with three methods; the command-line
+// side makes one synchronous call and exits.
+#include "remote_control.h"
+
+#include "log.h"
+#include "product.h"
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace kavri::platform {
+namespace {
+
+constexpr const char* object_path = "/dev/kavri/Kavri";
+// How long `kavri --toggle` waits for a copy that is busy (a long file
+// search holds its main loop) before it gives up.
+constexpr int call_timeout_ms = 10000;
+
+std::string introspection_xml() {
+    return std::string("<node><interface name='") + application_id +
+           "'>"
+           "<method name='Toggle'/><method name='Show'/><method name='Hide'/>"
+           "</interface></node>";
+}
+
+const char* method_name(RemoteRequest request) {
+    switch (request) {
+    case RemoteRequest::toggle: return "Toggle";
+    case RemoteRequest::show: return "Show";
+    case RemoteRequest::hide: return "Hide";
+    }
+    return "Toggle";
+}
+
+struct Server {
+    std::function<void(RemoteRequest)> on_request;
+    GDBusNodeInfo* node = nullptr;
+};
+
+Server& server() {
+    static Server s;
+    return s;
+}
+
+void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+                    GDBusMethodInvocation* invocation, gpointer) {
+    for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide}) {
+        if (g_strcmp0(method, method_name(request)) != 0) continue;
+        // Answer first: the caller only needs to know the request arrived.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (server().on_request) server().on_request(request);
+        return;
+    }
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                          "no method %s", method);
+}
+
+const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
+
+void on_bus_acquired(GDBusConnection* connection, const gchar*, gpointer) {
+    GError* error = nullptr;
+    g_dbus_connection_register_object(connection, object_path, server().node->interfaces[0], &vtable, nullptr,
+                                      nullptr, &error);
+    if (error) {
+        log_warning(std::string("kavri --toggle will not reach this copy: ") + error->message);
+        g_error_free(error);
+    }
+}
+
+void on_name_lost(GDBusConnection* connection, const gchar* name, gpointer) {
+    if (connection == nullptr)
+        log_warning("no session bus: kavri --toggle will not reach this copy");
+    else
+        log_info(std::string("the bus name ") + name +
+                 " is owned by another process; kavri --toggle reaches that one, not this copy");
+}
+
+} // namespace
+
+void start_remote_control(std::function<void(RemoteRequest)> on_request) {
+    auto& s = server();
+    s.on_request = std::move(on_request);
+    if (s.node != nullptr) return;
+    s.node = g_dbus_node_info_new_for_xml(introspection_xml().c_str(), nullptr);
+    // Neither replacing an owner nor letting a later copy replace this one:
+    // the first copy keeps the name for as long as it runs.
+    g_bus_own_name(G_BUS_TYPE_SESSION, application_id, G_BUS_NAME_OWNER_FLAGS_NONE, on_bus_acquired, nullptr,
+                   on_name_lost, nullptr, nullptr);
+}
+
+std::expected<void, std::string> send_remote_request(RemoteRequest request) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+        std::string text = std::string("cannot reach the session bus: ") + error->message;
+        g_error_free(error);
+        return std::unexpected(text);
+    }
+    GVariant* reply = g_dbus_connection_call_sync(bus, application_id, object_path, application_id,
+                                                  method_name(request), nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr, &error);
+    g_object_unref(bus);
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+        return {};
+    }
+    std::string text;
+    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+        text = std::string("no kavri is running (nothing owns ") + application_id + " on the session bus)";
+    else
+        text = std::string("the running kavri did not take the request: ") + error->message;
+    g_error_free(error);
+    return std::unexpected(text);
+}
+
+} // namespace kavri::platform

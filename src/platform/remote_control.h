@@ -1,0 +1,26 @@
+// Remote control over the session bus: the running program owns its
+// application id as a bus name, and `kavri --toggle` and its siblings ask it
+// to act as its hotkey does. Desktops whose own key bindings are the only
+// way to reach a program (Wayland sessions, tiling window managers, input
+// methods that own the hotkey) bind these.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace kavri::platform {
+
+enum class RemoteRequest { toggle, show, hide };
+
+/// Starts owning the bus name in the background; start-up never waits for
+/// it. Each request reaches `on_request` on the main thread. When the name
+/// is owned by another process (an earlier copy, or another program), or
+/// there is no session bus, that is logged and nothing else changes.
+void start_remote_control(std::function<void(RemoteRequest)> on_request);
+
+/// Asks the running copy; the error says why it could not (no session bus,
+/// no copy running, no answer).
+std::expected<void, std::string> send_remote_request(RemoteRequest request);
+
+} // namespace kavri::platform
