@@ -2,6 +2,8 @@
 
 #include "data_dir.h"
 #include "file_io.h"
+#include "log.h"
+#include "utf8_path.h"
 
 #include <limits>
 #include <system_error>
@@ -37,7 +39,7 @@ AppSettings default_settings() {
     settings.shortcut = "Ctrl+Space";
     settings.theme_color = "zinc";
     settings.font_family = "sans";
-    if (const auto home = home_folder()) settings.search_dirs.push_back((*home / "Desktop").string());
+    if (const auto home = home_folder()) settings.search_dirs.push_back(utf8_from_path(*home / "Desktop"));
     settings.theme_mode = "system";
     settings.show_invisibles = false;
     settings.search_debounce_ms = 500;
@@ -107,6 +109,7 @@ std::string settings_to_text(const AppSettings& settings) {
 AppSettings load_settings() {
     const auto path = settings_path();
     if (!path) return default_settings();
+    if (auto created = create_data_folder(); !created) log_warning("no data folder: " + created.error());
     std::error_code error;
     const auto status = std::filesystem::status(*path, error);
     if (error || !std::filesystem::exists(status)) return default_settings();
@@ -119,6 +122,7 @@ AppSettings load_settings() {
 std::expected<AppSettings, std::string> save_settings(const SettingsUpdate& update) {
     const auto path = settings_path();
     if (!path) return std::unexpected(std::string(no_config_path_error));
+    // A folder that cannot be made shows as the write's failure below.
     AppSettings old_settings = load_settings();
 
     AppSettings settings;

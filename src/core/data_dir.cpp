@@ -1,6 +1,7 @@
 #include "data_dir.h"
 
 #include "unicode_text.h"
+#include "utf8_path.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -15,7 +16,13 @@ std::optional<std::filesystem::path> usable_folder_variable(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return std::nullopt;
     if (!is_valid_utf8(value)) return std::nullopt;
-    return std::filesystem::path(value);
+    return path_from_utf8(value);
+}
+
+std::optional<std::filesystem::path> data_file(const char* name) {
+    auto folder = data_folder();
+    if (!folder) return std::nullopt;
+    return *folder / name;
 }
 
 } // namespace
@@ -25,21 +32,25 @@ std::optional<std::filesystem::path> home_folder() {
     return usable_folder_variable("USERPROFILE");
 }
 
-std::optional<std::filesystem::path> data_file_path(const char* file_name) {
-    const auto home = home_folder();
+std::optional<std::filesystem::path> data_folder() {
+    auto home = home_folder();
     if (!home) return std::nullopt;
-    const std::filesystem::path folder = *home / ".kavri";
-    std::error_code error;
-    const auto status = std::filesystem::status(folder, error);
-    if (error || !std::filesystem::exists(status)) {
-        // A folder that cannot be made shows up later, as a failed read or write.
-        std::filesystem::create_directories(folder, error);
-    }
-    return folder / file_name;
+    return *home / ".kavri";
 }
 
-std::optional<std::filesystem::path> settings_path() { return data_file_path("settings.json"); }
+std::optional<std::filesystem::path> settings_path() { return data_file("settings.json"); }
 
-std::optional<std::filesystem::path> snippets_path() { return data_file_path("snippets.json"); }
+std::optional<std::filesystem::path> snippets_path() { return data_file("snippets.json"); }
+
+std::expected<void, std::string> create_data_folder() {
+    const auto folder = data_folder();
+    if (!folder) return std::unexpected(std::string(no_config_path_error));
+    std::error_code error;
+    const auto status = std::filesystem::status(*folder, error);
+    if (!error && std::filesystem::exists(status)) return {};
+    std::filesystem::create_directories(*folder, error);
+    if (error) return std::unexpected(error.message());
+    return {};
+}
 
 } // namespace kavri

@@ -1,21 +1,27 @@
 // The per-user data directory ".kavri" and the two data files in it.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kavri {
 
 /// HOME when set and valid Unicode, else USERPROFILE under the same rule.
 std::optional<std::filesystem::path> home_folder();
 
-/// The data directory joined with the file name; creates the directory (and
-/// missing parents) when it does not exist, ignoring a failure to create it.
-/// nullopt when the home folder is undetermined.
-std::optional<std::filesystem::path> data_file_path(const char* file_name);
+/// The home folder joined with ".kavri"; nullopt when the home folder is
+/// undetermined. Nothing is created.
+std::optional<std::filesystem::path> data_folder();
 
+/// The data files' paths in the data folder. Nothing is created.
 std::optional<std::filesystem::path> settings_path(); // ".kavri/settings.json"
 std::optional<std::filesystem::path> snippets_path(); // ".kavri/snippets.json"
+
+/// Creates the data folder, with any missing parents, when it is not there;
+/// every use of a data file does this first, reads included.
+std::expected<void, std::string> create_data_folder();
 
 inline constexpr const char* no_config_path_error = "Failed to get config path";
 

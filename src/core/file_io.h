@@ -1,4 +1,6 @@
-// Whole-file reads and crash-safe whole-file replacement.
+// Whole-file reads and crash-safe whole-file replacement. The calls into the
+// operating system are made by the file layer of the platform the program is
+// built for (posix/ today), behind these declarations.
 #pragma once
 
 #include <expected>

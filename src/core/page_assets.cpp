@@ -1,7 +1,8 @@
 #include "page_assets.h"
 
+#include "unicode_text.h"
+
 #include <brotli/decode.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -34,24 +35,6 @@ std::string percent_decode(std::string_view text) {
         bytes.push_back(text[i]);
     }
     return bytes;
-}
-
-// Each ill-formed sequence (its longest valid-looking start) becomes one U+FFFD.
-std::string replace_invalid_utf8(std::string_view bytes) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    std::string text;
-    text.reserve(bytes.size());
-    std::int32_t offset = 0;
-    while (offset < length) {
-        UChar32 c;
-        U8_NEXT_OR_FFFD(data, offset, length, c);
-        std::uint8_t encoded[U8_MAX_LENGTH];
-        std::int32_t size = 0;
-        U8_APPEND_UNSAFE(encoded, size, c);
-        text.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
-    }
-    return text;
 }
 
 const PageAsset* find_asset(std::span<const PageAsset> table, std::string_view key) {

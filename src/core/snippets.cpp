@@ -2,6 +2,7 @@
 
 #include "data_dir.h"
 #include "file_io.h"
+#include "log.h"
 
 #include <algorithm>
 #include <ctime>
@@ -54,6 +55,8 @@ template <typename Change>
 std::expected<void, std::string> change_stored_list(Change change) {
     const auto path = snippets_path();
     if (!path) return std::unexpected(std::string(no_config_path_error));
+    // A folder that cannot be made shows as the write's failure below.
+    if (auto created = create_data_folder(); !created) log_warning("no data folder: " + created.error());
     stored_list stored = read_stored(*path);
 
     // Writing the new list over a file that could not be read would lose
@@ -116,6 +119,7 @@ std::string snippets_to_text(const std::vector<Snippet>& snippets) {
 std::vector<Snippet> load_snippets() {
     const auto path = snippets_path();
     if (!path) return {};
+    if (auto created = create_data_folder(); !created) log_warning("no data folder: " + created.error());
     return read_stored(*path).snippets;
 }
 

@@ -44,6 +44,24 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::string replace_invalid_utf8(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    std::string text;
+    text.reserve(bytes.size() + 8);
+    std::int32_t offset = 0;
+    while (offset < length) {
+        UChar32 c;
+        U8_NEXT_OR_FFFD(data, offset, length, c);
+        std::uint8_t encoded[U8_MAX_LENGTH];
+        std::int32_t size = 0;
+        U8_APPEND_UNSAFE(encoded, size, c);
+        text.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
+    }
+    return text;
+}
+
 std::string to_lower_full(std::string_view utf8) {
     if (is_ascii(utf8)) {
         std::string lower(utf8);

@@ -8,6 +8,13 @@ namespace kavri {
 
 bool is_valid_utf8(std::string_view text);
 
+/// The text with each ill-formed sequence replaced by one U+FFFD: the
+/// longest start of a sequence that could still have been valid counts as
+/// one ("\xE6\x97" is one replacement, the overlong "\xC0\xAF" two). The
+/// one repair of text from outside (X properties, clipboard data, request
+/// paths) before it travels as JSON.
+std::string replace_invalid_utf8(std::string_view bytes);
+
 /// Full Unicode lower-case mapping (so one character may become several).
 std::string to_lower_full(std::string_view utf8);
 

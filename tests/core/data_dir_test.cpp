@@ -1,6 +1,7 @@
 #include "data_dir.h"
 
 #include "scratch_home.h"
+#include "utf8_path.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,32 @@ TEST(data_dir, home_folder_takes_home_then_userprofile) {
     }
 }
 
-TEST(data_dir, creates_the_data_directory_with_missing_parents_but_not_the_file) {
+TEST(data_dir, paths_create_nothing_and_the_folder_is_made_with_missing_parents_but_not_the_file) {
     scratch_home home;
     const fs::path nested = home.root() / "deeper" / "home";
     set_variable("HOME", nested.string());
     const auto path = settings_path();
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, nested / ".kavri" / "settings.json");
+    EXPECT_EQ(snippets_path(), nested / ".kavri" / "snippets.json");
+    EXPECT_EQ(data_folder(), nested / ".kavri");
+    EXPECT_FALSE(fs::exists(home.root() / "deeper"));
+
+    ASSERT_TRUE(create_data_folder());
     EXPECT_TRUE(fs::is_directory(nested / ".kavri"));
     EXPECT_FALSE(fs::exists(*path));
-    EXPECT_EQ(snippets_path(), nested / ".kavri" / "snippets.json");
+    EXPECT_TRUE(create_data_folder()) << "an existing folder is fine";
+}
+
+// The narrow-string path constructor would read these in the code page on
+// Windows; the data folder must come out exactly as HOME spells it.
+TEST(data_dir, a_home_with_japanese_and_emoji_letters_is_kept_exactly) {
+    scratch_home home;
+    const std::string name = "\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6\xE3\x83\xBC \xF0\x9F\x98\x80"; // ユーザー 😀
+    set_variable("HOME", home.root().string() + "/" + name);
+    ASSERT_TRUE(create_data_folder());
+    EXPECT_EQ(utf8_from_path(*snippets_path()), home.root().string() + "/" + name + "/.kavri/snippets.json");
+    EXPECT_TRUE(fs::is_directory(home.root() / path_from_utf8(name) / ".kavri"));
 }
 
 TEST(data_dir, home_with_a_trailing_separator_is_joined_without_doubling_it) {

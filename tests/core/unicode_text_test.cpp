@@ -35,6 +35,29 @@ TEST(unicode_text, validates_utf8) {
     }
 }
 
+TEST(unicode_text, replaces_each_ill_formed_sequence_with_one_replacement_character) {
+    struct example {
+        std::string bytes;
+        std::string text;
+    };
+    const example examples[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"\xE6\x97\xA5\xF0\x9F\x98\x80", "\xE6\x97\xA5\xF0\x9F\x98\x80"},  // valid text stays
+        {"ok \xFF\xFE end", "ok \uFFFD\uFFFD end"},                            // two bytes, two
+        {"cut \xE6\x97", "cut \uFFFD"},                                        // one cut sequence, one
+        {"\xE6\x97\xE6\x97\xA5", "\uFFFD\xE6\x97\xA5"},                        // cut, then a whole one
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                                           // overlong, byte by byte
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},                                // surrogate
+        {"\x80x", "\uFFFDx"},                                                  // lone continuation
+        {std::string("a\0\xFF", 3), std::string("a\0\uFFFD", 5)},
+    };
+    for (const auto& [bytes, text] : examples) {
+        EXPECT_EQ(replace_invalid_utf8(bytes), text) << testing::PrintToString(bytes);
+        EXPECT_TRUE(is_valid_utf8(replace_invalid_utf8(bytes)));
+    }
+}
+
 TEST(unicode_text, lower_cases_with_the_full_mapping) {
     struct example {
         std::string text;

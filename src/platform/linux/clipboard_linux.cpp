@@ -4,6 +4,7 @@
 // text, so a large text sitting on the clipboard is read once.
 #include "clipboard.h"
 
+#include "unicode_text.h"
 #include "x11_text.h"
 
 #include <X11/Xatom.h>
@@ -100,7 +101,7 @@ private:
     // Some owners answer a UTF8_STRING request with their STRING (Latin-1)
     // text; the type of the answer tells which it is.
     static std::string as_utf8(ReadResult& text) {
-        return text.type == XA_STRING ? latin1_to_utf8(text.bytes) : valid_utf8(std::move(text.bytes));
+        return text.type == XA_STRING ? latin1_to_utf8(text.bytes) : replace_invalid_utf8(text.bytes);
     }
 
     // An owner that did not answer in time is asked again at the next look.

@@ -3,6 +3,7 @@
 #include "open_windows.h"
 
 #include "event_loop.h"
+#include "unicode_text.h"
 #include "window_rules.h"
 #include "x11_error_trap.h"
 #include "x11_text.h"
@@ -88,12 +89,12 @@ std::vector<unsigned long> read_longs(Display* d, Window w, Atom name, Atom type
 std::string window_title(Display* d, Window w) {
     const Atom utf8 = atoms(d).utf8_string;
     if (auto p = read_property(d, w, atoms(d).net_wm_name, utf8); p && p->type != None && p->format == 8)
-        return valid_utf8({reinterpret_cast<const char*>(p->bytes.data()), p->bytes.size()});
+        return replace_invalid_utf8({reinterpret_cast<const char*>(p->bytes.data()), p->bytes.size()});
     auto p = read_property(d, w, XA_WM_NAME, AnyPropertyType);
     if (!p || p->type == None || p->format != 8) return {};
     std::string_view bytes{reinterpret_cast<const char*>(p->bytes.data()), p->bytes.size()};
     if (p->type == XA_STRING) return latin1_to_utf8(bytes);
-    if (p->type == utf8) return valid_utf8(std::string(bytes));
+    if (p->type == utf8) return replace_invalid_utf8(bytes);
     // COMPOUND_TEXT and other encodings: let Xlib convert.
     XTextProperty text{const_cast<unsigned char*>(p->bytes.data()), p->type, p->format, p->items};
     char** list = nullptr;
@@ -103,7 +104,7 @@ std::string window_title(Display* d, Window w) {
         for (int i = 0; i < count; ++i) title += list[i];
         XFreeStringList(list);
     }
-    return valid_utf8(std::move(title));
+    return replace_invalid_utf8(title);
 }
 
 std::string application_name(Display* d, Window w) {

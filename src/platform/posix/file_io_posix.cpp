@@ -1,4 +1,7 @@
+// The POSIX half of file_io.h: open/fsync/rename with the descriptors kept
+// in hand, so each step's error is the system's own.
 #include "file_io.h"
+#include "utf8_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,9 +64,9 @@ std::expected<temporary_file, std::string> create_temporary_beside(const std::fi
     static std::atomic<unsigned> counter{0};
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+    const std::string stem = "." + utf8_from_path(target.filename()) + ".tmp-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path candidate = folder / (stem + std::to_string(counter++));
+        const std::filesystem::path candidate = folder / path_from_utf8(stem + std::to_string(counter++));
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return temporary_file{candidate, fd};
         if (errno != EEXIST) return os_error(errno);
@@ -145,8 +148,8 @@ std::expected<std::filesystem::path, std::string> rename_aside(const std::filesy
                                                                std::string_view suffix) {
     for (int number = 1; number < 1000; ++number) {
         std::filesystem::path candidate = path;
-        candidate += std::string(suffix);
-        if (number > 1) candidate += "-" + std::to_string(number);
+        candidate += path_from_utf8(suffix);
+        if (number > 1) candidate += path_from_utf8("-" + std::to_string(number));
         struct stat info {};
         if (::lstat(candidate.c_str(), &info) == 0) continue;
         if (errno != ENOENT) return os_error(errno);
