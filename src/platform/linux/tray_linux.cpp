@@ -2,6 +2,8 @@
 // dbusmenu export, or the XEmbed tray when no host is watching).
 #include "tray.h"
 
+#include "installation.h"
+#include "product.h"
 #include "window_icon.h"
 
 #include <gtk/gtk.h>
@@ -73,9 +75,15 @@ std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& 
     const bool first = t.indicator == nullptr;
 
     if (first) {
-        t.indicator =
-            app_indicator_new("main_tray", icon_file().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        // Installed, the icon goes by its theme name, so that the tray host
+        // draws it at the size its panel wants; the prefix's icon folder is
+        // named too, for a prefix outside the host's icon search path. A
+        // build folder has no theme icon and keeps the file.
+        const auto prefix = install_prefix();
+        const std::string icon = prefix ? std::string(application_id) : icon_file();
+        t.indicator = app_indicator_new("main_tray", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         if (t.indicator == nullptr) return std::unexpected("the tray icon could not be created");
+        if (prefix) app_indicator_set_icon_theme_path(t.indicator, (*prefix / "share/icons").c_str());
         t.handlers = handlers;
     }
     GtkWidget* middle_click_target = nullptr;
