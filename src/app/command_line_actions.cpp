@@ -4,6 +4,7 @@
 #include "installation.h"
 #include "product.h"
 #include "remote_control.h"
+#include "utf8_path.h"
 
 #include <cstdio>
 #include <string>
@@ -19,7 +20,7 @@ int print_failure(const std::string& text) {
 int autostart(bool on) {
     const auto program = platform::executable_path();
     if (!program) return print_failure("cannot find the path of this program for the autostart entry");
-    const auto done = set_autostart(on, program->string());
+    const auto done = set_autostart(on, utf8_from_path(*program));
     if (!done) return print_failure(done.error());
     std::printf("%s\n", done->c_str());
     return 0;

@@ -3,6 +3,7 @@
 #include "data_dir.h"
 #include "file_io.h"
 #include "product.h"
+#include "utf8_path.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -13,8 +14,8 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> autostart_folder() {
     // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute())
-        return fs::path(config) / "autostart";
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && path_from_utf8(config).is_absolute())
+        return path_from_utf8(config) / "autostart";
     if (auto home = home_folder()) return *home / ".config" / "autostart";
     return std::nullopt;
 }
@@ -53,24 +54,27 @@ std::string autostart_entry(std::string_view program) {
 
 std::expected<std::string, std::string> set_autostart(bool on, std::string_view program) {
     const auto folder = autostart_folder();
-    if (!folder) return std::unexpected(std::string("cannot find the autostart folder: neither XDG_CONFIG_HOME nor HOME is set"));
+    if (!folder)
+        return std::unexpected(std::string("cannot find the autostart folder: neither XDG_CONFIG_HOME nor HOME is set"));
     const fs::path entry = *folder / (std::string(application_id) + ".desktop");
 
     if (!on) {
         std::error_code error;
         if (!fs::remove(entry, error)) {
-            if (error) return std::unexpected("cannot remove " + entry.string() + ": " + error.message());
-            return "autostart was already off (no " + entry.string() + ")";
+            if (error) return std::unexpected("cannot remove " + utf8_from_path(entry) + ": " + error.message());
+            return "autostart was already off (no " + utf8_from_path(entry) + ")";
         }
-        return "autostart off: removed " + entry.string();
+        return "autostart off: removed " + utf8_from_path(entry);
     }
 
     std::error_code error;
     fs::create_directories(*folder, error);
-    if (error) return std::unexpected("cannot create the autostart folder " + folder->string() + ": " + error.message());
+    if (error)
+        return std::unexpected("cannot create the autostart folder " + utf8_from_path(*folder) + ": " +
+                               error.message());
     if (auto written = write_file_atomic(entry, autostart_entry(program)); !written)
-        return std::unexpected("cannot write " + entry.string() + ": " + written.error());
-    return "autostart on: wrote " + entry.string();
+        return std::unexpected("cannot write " + utf8_from_path(entry) + ": " + written.error());
+    return "autostart on: wrote " + utf8_from_path(entry);
 }
 
 } // namespace kavri
