@@ -1,0 +1,284 @@
+# X11 pieces the real-window benchmarks share, through ctypes: XTEST key
+# presses, waiting with the DAMAGE extension until part of a window shows
+# something new, windows held open for the window list, and the memory of a
+# whole process tree (distinct resident pages from /proc/PID/pagemap, PSS
+# beside it).
+import array
+import ctypes
+import os
+import pathlib
+import select
+import subprocess
+import time
+
+xlib = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+xdamage = ctypes.CDLL("libXdamage.so.1")
+
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XStringToKeysym.restype = ctypes.c_ulong
+xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xlib.XPending.argtypes = [ctypes.c_void_p]
+xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+xlib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                            ctypes.POINTER(ctypes.c_uint)]
+xlib.XFree.argtypes = [ctypes.c_void_p]
+xlib.XGetImage.restype = ctypes.c_void_p
+xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+xlib.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+xlib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xlib.XSetClassHint.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+xdamage.XDamageCreate.restype = ctypes.c_ulong
+xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+xdamage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+xdamage.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+
+# Windows may go between two requests; their errors are not fatal here.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+xlib.XSetErrorHandler(_ERROR_HANDLER)
+
+ALL_PLANES = 0xFFFFFFFFFFFFFFFF
+Z_PIXMAP = 2
+DAMAGE_REPORT_NON_EMPTY = 3
+DAMAGE_NOTIFY = 0
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+class XClassHint(ctypes.Structure):
+    _fields_ = [("res_name", ctypes.c_char_p), ("res_class", ctypes.c_char_p)]
+
+
+class Display:
+    def __init__(self):
+        self.handle = xlib.XOpenDisplay(None)
+        if not self.handle:
+            raise SystemExit("cannot open the X display (run under tools/with-display)")
+        self.root = xlib.XDefaultRootWindow(self.handle)
+        self.fd = xlib.XConnectionNumber(self.handle)
+        base, error = ctypes.c_int(), ctypes.c_int()
+        if not xdamage.XDamageQueryExtension(self.handle, ctypes.byref(base), ctypes.byref(error)):
+            raise SystemExit("the X server has no DAMAGE extension")
+        self.damage_event = base.value + DAMAGE_NOTIFY
+        self._event = ctypes.create_string_buffer(192)
+
+    def keycode(self, name):
+        return xlib.XKeysymToKeycode(self.handle, xlib.XStringToKeysym(name.encode()))
+
+    def press(self, *names):
+        codes = [self.keycode(n) for n in names]
+        for code in codes:
+            xtst.XTestFakeKeyEvent(self.handle, code, 1, 0)
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(self.handle, code, 0, 0)
+        xlib.XFlush(self.handle)
+
+    def focus(self):
+        """The top-level window that holds the input focus (GTK focuses a child of its toplevel)."""
+        window, revert = ctypes.c_ulong(), ctypes.c_int()
+        xlib.XGetInputFocus(self.handle, ctypes.byref(window), ctypes.byref(revert))
+        parent = self.parent_of(window.value) if window.value > 1 else 0
+        return window.value if parent in (0, self.root) else parent
+
+    def parent_of(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not xlib.XQueryTree(self.handle, window, ctypes.byref(root), ctypes.byref(parent),
+                               ctypes.byref(children), ctypes.byref(count)):
+            return 0
+        if children:
+            xlib.XFree(children)
+        return parent.value
+
+    def pixels(self, window, area):
+        """The bytes of an area (x, y, width, height) of a window, or b"" when it cannot be read."""
+        x, y, width, height = area
+        pointer = xlib.XGetImage(self.handle, window, x, y, width, height, ALL_PLANES, Z_PIXMAP)
+        if not pointer:
+            return b""
+        image = XImage.from_address(pointer)
+        data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+        image.destroy_image(pointer)
+        return data
+
+
+class DamageWatch:
+    """Damage reports of one window; each report is read, then cleared."""
+
+    def __init__(self, display, window):
+        self.display = display
+        self.window = window
+        self.damage = xdamage.XDamageCreate(display.handle, window, DAMAGE_REPORT_NON_EMPTY)
+        xlib.XSync(display.handle, 0)
+
+    def close(self):
+        xdamage.XDamageDestroy(self.display.handle, self.damage)
+        xlib.XSync(self.display.handle, 0)
+
+    def _drain(self):
+        damaged = False
+        while xlib.XPending(self.display.handle) > 0:
+            xlib.XNextEvent(self.display.handle, self.display._event)
+            if ctypes.c_int.from_buffer(self.display._event).value == self.display.damage_event:
+                damaged = True
+        if damaged:
+            xdamage.XDamageSubtract(self.display.handle, self.damage, 0, 0)
+            xlib.XFlush(self.display.handle)
+        return damaged
+
+    def wait_damage(self, timeout):
+        """True once the window was damaged within timeout seconds (the report is cleared)."""
+        deadline = time.perf_counter() + timeout
+        while True:
+            if self._drain():
+                return True
+            left = deadline - time.perf_counter()
+            if left <= 0:
+                return False
+            select.select([self.display.fd], [], [], left)
+
+    def settle(self, quiet=0.15, limit=5.0):
+        """Waits until the window has gone `quiet` seconds without damage (at most `limit`)."""
+        deadline = time.perf_counter() + limit
+        while time.perf_counter() < deadline and self.wait_damage(quiet):
+            pass
+
+    def wait_changed(self, area, before, started, timeout=3.0):
+        """Seconds from `started` until the area differs from `before`, or None after timeout."""
+        deadline = started + timeout
+        while True:
+            left = deadline - time.perf_counter()
+            if left <= 0 or not self.wait_damage(left):
+                return None
+            now = time.perf_counter()
+            if self.display.pixels(self.window, area) != before:
+                return now - started
+
+
+def hold_windows(count, title_of):
+    """Maps `count` plain application windows and keeps them until this process ends."""
+    display = Display()
+    for i in range(count):
+        window = xlib.XCreateSimpleWindow(display.handle, display.root, 10 + i % 40, 10 + i % 30, 320, 200, 0, 0,
+                                          0x404040)
+        xlib.XStoreName(display.handle, window, title_of(i).encode())
+        hint = XClassHint(b"benchwin", b"BenchWin")
+        xlib.XSetClassHint(display.handle, window, ctypes.byref(hint))
+        xlib.XMapWindow(display.handle, window)
+    xlib.XSync(display.handle, 0)
+    return display
+
+
+def client_count():
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
+    return out.count("0x")
+
+
+def window_of(pid, name):
+    """The X window of process `pid` titled exactly `name` with the role "main" (not GTK's leader window)."""
+    out = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", f"^{name}$"],
+                         capture_output=True, text=True).stdout.split()
+    for wid in out:
+        role = subprocess.run(["xprop", "-id", wid, "WM_WINDOW_ROLE"], capture_output=True, text=True).stdout
+        if '"main"' in role:
+            return int(wid)
+    return None
+
+
+# --- Memory of a process tree -------------------------------------------------
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+PRESENT = 1 << 63
+SWAPPED = 1 << 62
+PFN_MASK = (1 << 55) - 1
+
+
+def process_tree(pid):
+    pids, pending = [], [pid]
+    while pending:
+        p = pending.pop()
+        pids.append(p)
+        try:
+            for task in pathlib.Path(f"/proc/{p}/task").iterdir():
+                pending += [int(c) for c in (task / "children").read_text().split()]
+        except OSError:
+            pass
+    return pids
+
+
+def resident_ranges(pid):
+    """(start, end) of every mapping of pid with resident pages."""
+    ranges, current = [], None
+    for line in pathlib.Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        head = line.split(maxsplit=1)[0]
+        if "-" in head and not head.endswith(":"):
+            start, end = (int(v, 16) for v in head.split("-"))
+            current = (start, end)
+        elif head == "Rss:" and current and int(line.split()[1]) > 0:
+            ranges.append(current)
+        elif head == "Swap:" and current and int(line.split()[1]) > 0 and (not ranges or ranges[-1] != current):
+            ranges.append(current)
+    return ranges
+
+
+def page_frames(pid):
+    """The set of physical frames (and swap slots) the pages of pid sit on."""
+    frames = set()
+    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        for start, end in resident_ranges(pid):
+            entries = array.array("Q")
+            entries.frombytes(os.pread(pagemap.fileno(), (end - start) // PAGE * 8, start // PAGE * 8))
+            frames.update(e & PFN_MASK for e in entries if e & PRESENT)
+            frames.update(("swap", e & ~(PRESENT | SWAPPED)) for e in entries if e & SWAPPED)
+    return frames
+
+
+def pss_kib(pid):
+    for line in pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+        if line.startswith("Pss:"):
+            return int(line.split()[1])
+    return 0
+
+
+def command_name(pid):
+    return pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+
+
+def tree_memory(pid):
+    """Distinct resident MiB of the whole tree, its PSS in MiB, and distinct MiB per process name."""
+    everything, pss, by_name = set(), 0, {}
+    for p in process_tree(pid):
+        try:
+            frames = page_frames(p)
+            pss += pss_kib(p)
+            name = command_name(p)
+        except OSError:
+            continue
+        everything |= frames
+        by_name.setdefault(name, set()).update(frames)
+    mib = lambda frames: len(frames) * PAGE / 2**20
+    return mib(everything), pss / 1024, {name: mib(frames) for name, frames in by_name.items()}
