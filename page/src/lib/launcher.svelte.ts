@@ -12,13 +12,15 @@ import { defaultPageSettings, type PageSettings } from './page-settings';
 import { parentFolder } from './parent-folder';
 import { resultKey } from './result-key';
 import {
-	appRows,
-	clipboardRows,
 	fileRows,
 	isBlank,
 	isSnippetCommand,
-	snippetRows,
-	webRows
+	matchRows,
+	prepareAppRows,
+	prepareClipboardRows,
+	prepareSnippetRows,
+	webRows,
+	type PreparedRows
 } from './search-model';
 import type { SearchResult } from './search-result';
 import { nextTab, type TabId } from './tabs';
@@ -60,6 +62,9 @@ export class Launcher {
 	// `results` takes a new ticket, and an answer stores its rows only while
 	// its ticket is still the newest, so a late answer never covers newer rows.
 	#ticket = 0;
+	// The last answer of each listing tab, prepared for matching, so that the
+	// next answer only has to look again at the entries that changed.
+	#prepared: Partial<Record<'apps' | 'snippets' | 'clipboard', PreparedRows>> = {};
 
 	get dialogOpen(): boolean {
 		return this.newSnippetOpen || this.settingsOpen || this.viewedSnippet !== null;
@@ -90,25 +95,36 @@ export class Launcher {
 			let rows: SearchResult[];
 			switch (tab) {
 				case 'apps':
-					rows = appRows(await ask('app_get_open_windows'), query);
+					rows = this.#match('apps', prepareAppRows, await ask('app_get_open_windows'), query);
 					break;
 				case 'files':
 					rows = isBlank(query) ? [] : fileRows(await ask('search_files', { query }));
 					break;
 				case 'snippets':
-					rows = snippetRows(await ask('get_snippets'), query);
+					rows = this.#match('snippets', prepareSnippetRows, await ask('get_snippets'), query);
 					break;
 				case 'web':
 					rows = webRows(query);
 					break;
 				case 'clipboard':
-					rows = clipboardRows(await ask('get_clipboard_history'), query);
+					rows = this.#match('clipboard', prepareClipboardRows, await ask('get_clipboard_history'), query);
 					break;
 			}
 			if (ticket === this.#ticket) this.results = rows;
 		} catch (err) {
 			console.error('Search failed:', err);
 		}
+	}
+
+	#match(
+		tab: 'apps' | 'snippets' | 'clipboard',
+		prepare: (answer: unknown, previous?: PreparedRows) => PreparedRows,
+		answer: unknown,
+		query: string
+	): SearchResult[] {
+		const prepared = prepare(answer, this.#prepared[tab]);
+		this.#prepared[tab] = prepared;
+		return matchRows(prepared, query);
 	}
 
 	/** Runs the snippet command, or searches again for the current query and tab. */

@@ -53,12 +53,21 @@ export function moveSelection(action: Exclude<ListAction, 'activate'>, index: nu
 }
 
 /**
- * The selection after the rows changed from `before` to `after` (their keys):
- * kept when rows were only lost at the end, cleared when the selected row was
- * among them, else the first row.
+ * The selection after the rows changed from `before` to `after`: kept when
+ * rows were only lost at the end (every remaining row keeping its key),
+ * cleared when the selected row was among them, else the first row. Keys are
+ * worked out only as far as the comparison needs them.
  */
-export function selectionAfterRowsChange(before: string[], after: string[], index: number): number {
-	const onlyLostAtEnd = after.length <= before.length && after.every((key, i) => key === before[i]);
+export function selectionAfterRowsChange<T>(
+	before: readonly T[],
+	after: readonly T[],
+	index: number,
+	keyOf: (row: T) => string = String
+): number {
+	let onlyLostAtEnd = after.length <= before.length;
+	for (let i = 0; onlyLostAtEnd && i < after.length; i++) {
+		onlyLostAtEnd = after[i] === before[i] || keyOf(after[i]) === keyOf(before[i]);
+	}
 	if (!onlyLostAtEnd) return after.length > 0 ? 0 : -1;
 	return index < after.length ? index : -1;
 }

@@ -5,6 +5,10 @@ import {
 	fileRows,
 	isBlank,
 	isSnippetCommand,
+	matchRows,
+	prepareAppRows,
+	prepareClipboardRows,
+	prepareSnippetRows,
 	snippetRows,
 	webRows
 } from './search-model';
@@ -135,5 +139,35 @@ describe('answers of an unexpected shape', () => {
 		['clipboard: not a list', () => clipboardRows(null, '')]
 	])('%s throws', (_name, build) => {
 		expect(build).toThrow(TypeError);
+	});
+});
+
+describe('rows prepared from repeated answers', () => {
+	it('keeps the rows of unchanged entries and reads changed ones anew', () => {
+		const first = prepareSnippetRows(snippets);
+		const changed = [snippets[0], { ...snippets[1], content: 'MOVED to Osaka' }, { ...snippets[2], tags: ['new'] }];
+		const second = prepareSnippetRows(structuredClone(changed), first);
+		expect(second.rows[0]).toBe(first.rows[0]);
+		expect(second.rows[1]).not.toBe(first.rows[1]);
+		expect(second.rows[2]).not.toBe(first.rows[2]);
+		// The changed entries are matched on their new texts, not the old ones.
+		expect(matchRows(second, 'osaka').map((r) => (r.type === 'snippet' ? r.title : null))).toEqual(['Address']);
+		expect(matchRows(second, '千代田')).toEqual([]);
+		expect(matchRows(second, 'NEW').map((r) => (r.type === 'snippet' ? r.tags : null))).toEqual([['new']]);
+	});
+
+	it.each([
+		['an id', [{ id: 9, app_name: 'Firefox', title: 'Mozilla Firefox' }]],
+		['a title', [{ id: 1, app_name: 'Firefox', title: 'Other' }]]
+	])('a window with another %s is a new row', (_name, answer) => {
+		const first = prepareAppRows(windows);
+		const second = prepareAppRows(answer, first);
+		expect(second.rows).toEqual([{ type: 'app', ...answer[0] }]);
+	});
+
+	it('still rejects an answer of an unexpected shape after a good one', () => {
+		const first = prepareClipboardRows(['a', 'b']);
+		expect(() => prepareClipboardRows(['a', 3], first)).toThrow(TypeError);
+		expect(() => prepareAppRows([null], prepareAppRows(windows))).toThrow(TypeError);
 	});
 });

@@ -2,7 +2,7 @@
 // page never sorts: rows keep the order of the host's answer.
 
 import { fileName } from './file-name';
-import type { SearchResult } from './search-result';
+import type { AppResult, ClipboardResult, SearchResult, SnippetResult } from './search-result';
 
 /** A query is blank when nothing but white space is left after trimming. */
 export function isBlank(query: string): boolean {
@@ -12,12 +12,6 @@ export function isBlank(query: string): boolean {
 /** The snippet command: the query opens the new-snippet dialog instead of searching. */
 export function isSnippetCommand(query: string): boolean {
 	return query.startsWith('> snippet');
-}
-
-// The matching is a plain substring test of the lower-cased texts; the query
-// is not trimmed, so leading and trailing spaces take part.
-function contains(field: string, needle: string): boolean {
-	return field.toLowerCase().includes(needle);
 }
 
 // The host's answers are checked as they are turned into rows, so that an
@@ -37,15 +31,107 @@ function record(value: unknown, what: string): Record<string, unknown> {
 	return value as Record<string, unknown>;
 }
 
-export function appRows(answer: unknown, query: string): SearchResult[] {
+/**
+ * The rows of one host answer, each with the lower-cased texts a query is
+ * matched against. The texts are worked out once per answer, not per key.
+ */
+export type PreparedRows = { rows: SearchResult[]; texts: string[][] };
+
+// Every keystroke brings the whole list again, nearly always unchanged. An
+// entry equal to the one at the same place of the previous answer keeps that
+// row and its texts, so only what changed is lower-cased again and the list
+// sees the very same row objects.
+function prepare<R extends SearchResult>(
+	answer: unknown,
+	what: string,
+	previous: PreparedRows | undefined,
+	read: (entry: unknown) => R,
+	same: (row: R, entry: unknown) => boolean,
+	fields: (row: R) => string[]
+): PreparedRows {
+	const entries = list(answer, what);
+	const rows: SearchResult[] = new Array(entries.length);
+	const texts: string[][] = new Array(entries.length);
+	for (let i = 0; i < entries.length; i++) {
+		const old = previous?.rows[i] as R | undefined;
+		if (old !== undefined && same(old, entries[i])) {
+			rows[i] = old;
+			texts[i] = previous!.texts[i];
+			continue;
+		}
+		const row = read(entries[i]);
+		rows[i] = row;
+		texts[i] = fields(row).map((field) => field.toLowerCase());
+	}
+	return { rows, texts };
+}
+
+function sameTags(a: string[] | null, b: unknown): boolean {
+	if (a === null || b == null) return a === null && b == null;
+	if (!Array.isArray(b) || a.length !== b.length) return false;
+	return a.every((tag, i) => tag === b[i]);
+}
+
+export function prepareAppRows(answer: unknown, previous?: PreparedRows): PreparedRows {
+	return prepare<AppResult>(
+		answer,
+		'open windows',
+		previous,
+		(entry) => {
+			const w = record(entry, 'open window');
+			if (typeof w.id !== 'number') throw new TypeError('open window: expected a numeric id');
+			return { type: 'app', id: w.id, app_name: text(w.app_name, 'app_name'), title: text(w.title, 'title') };
+		},
+		(row, entry) => {
+			const w = entry as Record<string, unknown> | null;
+			return w !== null && w.id === row.id && w.app_name === row.app_name && w.title === row.title;
+		},
+		(row) => [row.app_name, row.title]
+	);
+}
+
+export function prepareSnippetRows(answer: unknown, previous?: PreparedRows): PreparedRows {
+	return prepare<SnippetResult>(
+		answer,
+		'snippets',
+		previous,
+		(entry) => {
+			const s = record(entry, 'snippet');
+			const tags = s.tags == null ? null : list(s.tags, 'tags').map((t) => text(t, 'tag'));
+			return { type: 'snippet', title: text(s.title, 'title'), content: text(s.content, 'content'), tags };
+		},
+		(row, entry) => {
+			const s = entry as Record<string, unknown> | null;
+			return s !== null && s.title === row.title && s.content === row.content && sameTags(row.tags, s.tags);
+		},
+		(row) => [row.title, row.content, ...(row.tags ?? [])]
+	);
+}
+
+export function prepareClipboardRows(answer: unknown, previous?: PreparedRows): PreparedRows {
+	return prepare<ClipboardResult>(
+		answer,
+		'clipboard history',
+		previous,
+		(entry) => ({ type: 'clipboard', text: text(entry, 'clipboard entry') }),
+		(row, entry) => entry === row.text,
+		(row) => [row.text]
+	);
+}
+
+/**
+ * The rows whose texts contain the query, lower-cased as it stands: the query
+ * is not trimmed, so leading and trailing spaces take part. A blank query
+ * keeps every row.
+ */
+export function matchRows(prepared: PreparedRows, query: string): SearchResult[] {
+	if (isBlank(query)) return prepared.rows.slice();
 	const needle = query.toLowerCase();
-	const rows: SearchResult[] = list(answer, 'open windows').map((entry) => {
-		const w = record(entry, 'open window');
-		if (typeof w.id !== 'number') throw new TypeError('open window: expected a numeric id');
-		return { type: 'app', id: w.id, app_name: text(w.app_name, 'app_name'), title: text(w.title, 'title') };
-	});
-	if (isBlank(query)) return rows;
-	return rows.filter((r) => r.type === 'app' && (contains(r.app_name, needle) || contains(r.title, needle)));
+	return prepared.rows.filter((_, i) => prepared.texts[i].some((field) => field.includes(needle)));
+}
+
+export function appRows(answer: unknown, query: string): SearchResult[] {
+	return matchRows(prepareAppRows(answer), query);
 }
 
 export function fileRows(answer: unknown): SearchResult[] {
@@ -56,19 +142,7 @@ export function fileRows(answer: unknown): SearchResult[] {
 }
 
 export function snippetRows(answer: unknown, query: string): SearchResult[] {
-	const needle = query.toLowerCase();
-	const rows = list(answer, 'snippets').map((entry) => {
-		const s = record(entry, 'snippet');
-		const tags = s.tags == null ? null : list(s.tags, 'tags').map((t) => text(t, 'tag'));
-		return { type: 'snippet' as const, title: text(s.title, 'title'), content: text(s.content, 'content'), tags };
-	});
-	if (isBlank(query)) return rows;
-	return rows.filter(
-		(s) =>
-			contains(s.title, needle) ||
-			contains(s.content, needle) ||
-			(s.tags?.some((tag) => contains(tag, needle)) ?? false)
-	);
+	return matchRows(prepareSnippetRows(answer), query);
 }
 
 export function webRows(query: string): SearchResult[] {
@@ -76,8 +150,5 @@ export function webRows(query: string): SearchResult[] {
 }
 
 export function clipboardRows(answer: unknown, query: string): SearchResult[] {
-	const needle = query.toLowerCase();
-	const entries = list(answer, 'clipboard history').map((entry) => text(entry, 'clipboard entry'));
-	const kept = isBlank(query) ? entries : entries.filter((entry) => contains(entry, needle));
-	return kept.map((entry) => ({ type: 'clipboard', text: entry }));
+	return matchRows(prepareClipboardRows(answer), query);
 }
