@@ -73,17 +73,30 @@ describe('activation by kind', () => {
 	});
 
 	test('the hold counts from the end of a slow activation', async () => {
-		const { page, host, close } = await filesLauncher({ delay: { open_target: 500 } });
+		const { page, host, close } = await filesLauncher({ delay: { open_target: 1000 } });
+		// When each Enter reached the page, so that what is asserted does not
+		// hang on how fast a loaded machine delivers the presses.
+		await page.evaluate(() => {
+			window.__enters = [];
+			window.addEventListener('keydown', (e) => e.key === 'Enter' && window.__enters.push(performance.now()), true);
+		});
 		await searchBox(page).press('Enter');
 		await pause(page, 400);
 		await searchBox(page).press('Enter');
-		await pause(page, 300);
+		await host.waitForAnswers('open_target', 1);
 		await searchBox(page).press('Enter');
-		await pause(page, 100);
-		assert.equal(await host.count('open_target'), 1, 'requests while it runs and within 300 ms after are dropped');
-		await pause(page, 350);
+		const answered = await page.evaluate(() => window.__kavriDouble.answers.find((a) => a.name === 'open_target').at);
+		await page.waitForFunction((t) => performance.now() > t + 350, answered);
 		await searchBox(page).press('Enter');
 		await host.waitForCount('open_target', 2);
+		await pause(page, 100);
+
+		const enters = await page.evaluate(() => window.__enters);
+		const calls = (await host.calls('open_target')).map((c) => c.at);
+		assert.ok(enters[1] < answered, 'the second Enter came while the first activation ran');
+		assert.ok(enters[2] >= answered && enters[2] < answered + 250, 'the third Enter came within the hold');
+		assert.equal(calls.length, 2, 'requests while it runs and within 300 ms after are dropped');
+		assert.ok(calls[1] >= answered + 300, 'the next activation came only after the hold');
 		await close();
 	});
 
