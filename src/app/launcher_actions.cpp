@@ -2,9 +2,11 @@
 
 #include "app_settings.h"
 #include "clipboard.h"
+#include "desktop_notification.h"
 #include "event_loop.h"
 #include "hotkey.h"
 #include "launcher_window.h"
+#include "log.h"
 #include "shortcut.h"
 #include "snippets.h"
 #include "tray.h"
@@ -18,6 +20,24 @@ void copy_snippet(std::size_t position) {
     // The menu remembers positions only: the file as it is now decides.
     const auto snippets = load_snippets();
     if (position < snippets.size()) (void)platform::write_clipboard_text(snippets[position].content);
+}
+
+// A hotkey the desktop refuses leaves the user without a way to open the
+// launcher, and the program has no console: each refusal is written to
+// stderr once and shown once as a desktop notification that names the way
+// out.
+void report_hotkey_failure(const KeyCombination& combination, const std::string& reason) {
+    const std::string name = shortcut_text(combination);
+    log_warning("the hotkey " + name + " cannot be registered: " + reason);
+    platform::show_desktop_notification(
+        "kavri のホットキー " + name + " を登録できません",
+        "理由: " + reason +
+            "\n設定で別のショートカットを選ぶか、デスクトップのキーボード設定で「kavri --toggle」をキーに割り当ててください。");
+}
+
+void register_reporting(const KeyCombination& combination) {
+    if (auto registered = platform::register_hotkey(combination); !registered)
+        report_hotkey_failure(combination, registered.error());
 }
 
 } // namespace
@@ -58,13 +78,17 @@ std::expected<void, std::string> rebuild_tray() {
 }
 
 void register_startup_hotkey() {
-    const auto combination = parse_shortcut(load_settings().shortcut).value_or(fallback_shortcut);
-    (void)platform::register_hotkey(combination);
+    register_reporting(parse_shortcut(load_settings().shortcut).value_or(fallback_shortcut));
 }
 
 void reregister_hotkey(std::string_view old_shortcut, std::string_view new_shortcut) {
-    if (auto old_combination = parse_shortcut(old_shortcut)) (void)platform::unregister_hotkey(*old_combination);
-    if (auto new_combination = parse_shortcut(new_shortcut)) (void)platform::register_hotkey(*new_combination);
+    if (auto old_combination = parse_shortcut(old_shortcut)) {
+        // Not registered when it was refused at start-up, already reported then.
+        if (auto released = platform::unregister_hotkey(*old_combination); !released)
+            log_info("the previous hotkey " + shortcut_text(*old_combination) + " was not released: " +
+                     released.error());
+    }
+    if (auto new_combination = parse_shortcut(new_shortcut)) register_reporting(*new_combination);
 }
 
 } // namespace kavri

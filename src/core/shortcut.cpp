@@ -119,4 +119,21 @@ std::optional<KeyCombination> parse_shortcut(std::string_view text) {
     return combination;
 }
 
+std::string shortcut_text(const KeyCombination& combination) {
+    static constexpr std::array<std::pair<unsigned, std::string_view>, 4> names{{
+        {modifier_control, "Ctrl"},
+        {modifier_alt, "Alt"},
+        {modifier_shift, "Shift"},
+        {modifier_super, "Super"},
+    }};
+    std::string text;
+    for (const auto& [modifier, name] : names) {
+        if (combination.modifiers & modifier) {
+            text += name;
+            text += '+';
+        }
+    }
+    return text + combination.key;
+}
+
 } // namespace kavri

@@ -35,6 +35,11 @@ struct KeyCombination {
 /// Letters come back upper-case ("ctrl+a" gives key "A").
 std::optional<KeyCombination> parse_shortcut(std::string_view text);
 
+/// The combination as a user reads it, modifiers first in the order Ctrl,
+/// Alt, Shift, Super: "Ctrl+Space", "Ctrl+Shift+K". It parses back to the
+/// same combination.
+std::string shortcut_text(const KeyCombination& combination);
+
 inline const KeyCombination fallback_shortcut{modifier_control, "Space"};
 
 } // namespace kavri

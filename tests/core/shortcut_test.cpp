@@ -95,5 +95,22 @@ TEST(shortcut, fallback_is_the_default_text) {
     EXPECT_EQ(parse_shortcut("Ctrl+Space"), fallback_shortcut);
 }
 
+TEST(shortcut, text_names_the_combination_and_parses_back) {
+    const std::pair<std::string_view, std::string_view> examples[] = {
+        {"ctrl+space", "Ctrl+Space"},
+        {"Super+Space", "Super+Space"},
+        {"shift+CMD+alt+control+k", "Ctrl+Alt+Shift+Super+K"},
+        {"Control+Return", "Ctrl+Enter"},
+        {"F12", "F12"},
+        {"alt+arrowleft", "Alt+Left"},
+    };
+    for (const auto& [typed, shown] : examples) {
+        const auto combination = parse_shortcut(typed);
+        ASSERT_TRUE(combination) << typed;
+        EXPECT_EQ(shortcut_text(*combination), shown);
+        EXPECT_EQ(parse_shortcut(shortcut_text(*combination)), combination) << typed;
+    }
+}
+
 } // namespace
 } // namespace kavri

@@ -1,0 +1,63 @@
+// org.freedesktop.Notifications.Notify, called asynchronously through GDBus.
+// libnotify's notify_notification_show is a synchronous call that would
+// block the main loop for as long as the server takes to answer.
+#include "desktop_notification.h"
+
+#include "log.h"
+#include "product.h"
+
+#include <gio/gio.h>
+
+namespace kavri::platform {
+namespace {
+
+// Long enough for a server that is being started on demand; the main loop
+// runs on meanwhile.
+constexpr int notify_timeout_ms = 25000;
+
+struct Pending {
+    std::string summary;
+    std::string body;
+};
+
+void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<Pending*>(data);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+    } else {
+        log_warning("the desktop notification \"" + pending->summary + "\" was not shown: " + error->message);
+        g_error_free(error);
+    }
+    delete pending;
+}
+
+void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<Pending*>(data);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_finish(result, &error);
+    if (bus == nullptr) {
+        log_warning("the desktop notification \"" + pending->summary + "\" was not shown: " + error->message);
+        g_error_free(error);
+        delete pending;
+        return;
+    }
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(application_id));
+    GVariant* args = g_variant_new("(susssasa{sv}i)", product_name, 0u, application_id, pending->summary.c_str(),
+                                   pending->body.c_str(), nullptr, &hints, -1);
+    g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                           "org.freedesktop.Notifications", "Notify", args, G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NONE, notify_timeout_ms, nullptr, on_notified, pending);
+    g_object_unref(bus);
+}
+
+} // namespace
+
+void show_desktop_notification(const std::string& summary, const std::string& body) {
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new Pending{summary, body});
+}
+
+} // namespace kavri::platform
