@@ -88,6 +88,11 @@ def test_a_second_copy_runs_beside_the_first_which_keeps_the_name(request, start
     assert remote(request, first.env, "--show").returncode == 0
     wait_until(lambda: window_visible(first_window), message="the first copy shown")
     assert not window_visible(second.window)
+    # When the first copy ends, the one still running takes the name over.
+    first.stop()
+    wait_until(lambda: bus_name_owner_pid() == second.pid, message="the second copy owning the name")
+    assert remote(request, second.env, "--show").returncode == 0
+    wait_until(lambda: window_visible(second.window), message="the second copy shown")
 
 
 NAME_HOLDER = f"""

@@ -37,6 +37,7 @@ const char* method_name(RemoteRequest request) {
 struct Server {
     std::function<void(RemoteRequest)> on_request;
     GDBusNodeInfo* node = nullptr;
+    bool lost = false;
 };
 
 Server& server() {
@@ -69,7 +70,14 @@ void on_bus_acquired(GDBusConnection* connection, const gchar*, gpointer) {
     }
 }
 
+void on_name_acquired(GDBusConnection*, const gchar* name, gpointer) {
+    if (!server().lost) return;
+    server().lost = false;
+    log_info(std::string("the bus name ") + name + " has come to this copy; kavri --toggle reaches it now");
+}
+
 void on_name_lost(GDBusConnection* connection, const gchar* name, gpointer) {
+    server().lost = true;
     if (connection == nullptr)
         log_warning("no session bus: kavri --toggle will not reach this copy");
     else
@@ -85,9 +93,10 @@ void start_remote_control(std::function<void(RemoteRequest)> on_request) {
     if (s.node != nullptr) return;
     s.node = g_dbus_node_info_new_for_xml(introspection_xml().c_str(), nullptr);
     // Neither replacing an owner nor letting a later copy replace this one:
-    // the first copy keeps the name for as long as it runs.
-    g_bus_own_name(G_BUS_TYPE_SESSION, application_id, G_BUS_NAME_OWNER_FLAGS_NONE, on_bus_acquired, nullptr,
-                   on_name_lost, nullptr, nullptr);
+    // the first copy keeps the name for as long as it runs. A later copy
+    // waits in the bus's queue and takes the name over when the first ends.
+    g_bus_own_name(G_BUS_TYPE_SESSION, application_id, G_BUS_NAME_OWNER_FLAGS_NONE, on_bus_acquired,
+                   on_name_acquired, on_name_lost, nullptr, nullptr);
 }
 
 std::expected<void, std::string> send_remote_request(RemoteRequest request) {
