@@ -1,6 +1,7 @@
 #include "app_settings.h"
 
 #include "data_dir.h"
+#include "data_file.h"
 #include "file_io.h"
 #include "log.h"
 #include "utf8_path.h"
@@ -109,21 +110,27 @@ std::string settings_to_text(const AppSettings& settings) {
 AppSettings load_settings() {
     const auto path = settings_path();
     if (!path) return default_settings();
-    if (auto created = create_data_folder(); !created) log_warning("no data folder: " + created.error());
-    std::error_code error;
-    const auto status = std::filesystem::status(*path, error);
-    if (error || !std::filesystem::exists(status)) return default_settings();
-    const auto bytes = read_file(*path);
-    if (!bytes) return default_settings();
-    auto settings = parse_settings(*bytes);
+    if (auto created = create_data_folder(); !created) log_warning(created.error());
+    const FileRead stored = read_data_file(*path);
+    if (stored.state == ReadState::failed) log_warning("cannot read " + utf8_from_path(*path) + ": " + stored.error);
+    if (stored.state != ReadState::read) return default_settings();
+    auto settings = parse_settings(stored.bytes);
     return settings ? std::move(*settings) : default_settings();
 }
 
 std::expected<AppSettings, std::string> save_settings(const SettingsUpdate& update) {
     const auto path = settings_path();
     if (!path) return std::unexpected(std::string(no_config_path_error));
-    // A folder that cannot be made shows as the write's failure below.
-    AppSettings old_settings = load_settings();
+    if (auto created = create_data_folder(); !created) return std::unexpected(created.error());
+    auto change = begin_data_file_update(*path);
+    if (!change) return std::unexpected(change.error());
+
+    // A file that is there but unusable gives the defaults, and is kept
+    // beside itself when the new one is written.
+    std::optional<AppSettings> stored;
+    if (change->stored.state == ReadState::read) stored = parse_settings(change->stored.bytes);
+    const bool unusable = change->stored.state != ReadState::missing && !stored;
+    const AppSettings old_settings = stored ? std::move(*stored) : default_settings();
 
     AppSettings settings;
     settings.shortcut = update.shortcut;
@@ -136,7 +143,8 @@ std::expected<AppSettings, std::string> save_settings(const SettingsUpdate& upda
 
     const auto text = to_pretty_text(settings_to_json(settings));
     if (!text) return std::unexpected(text.error());
-    if (auto written = write_file_atomic(*path, *text); !written) return std::unexpected(written.error());
+    if (auto written = finish_data_file_update(*change, *text, unusable); !written)
+        return std::unexpected(written.error());
     return old_settings;
 }
 

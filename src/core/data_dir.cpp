@@ -1,5 +1,6 @@
 #include "data_dir.h"
 
+#include "file_io.h"
 #include "unicode_text.h"
 #include "utf8_path.h"
 
@@ -45,11 +46,8 @@ std::optional<std::filesystem::path> snippets_path() { return data_file("snippet
 std::expected<void, std::string> create_data_folder() {
     const auto folder = data_folder();
     if (!folder) return std::unexpected(std::string(no_config_path_error));
-    std::error_code error;
-    const auto status = std::filesystem::status(*folder, error);
-    if (!error && std::filesystem::exists(status)) return {};
-    std::filesystem::create_directories(*folder, error);
-    if (error) return std::unexpected(error.message());
+    auto created = create_private_folders(*folder);
+    if (!created) return std::unexpected("Failed to create the data folder: " + created.error());
     return {};
 }
 

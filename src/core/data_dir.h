@@ -20,7 +20,9 @@ std::optional<std::filesystem::path> settings_path(); // ".kavri/settings.json"
 std::optional<std::filesystem::path> snippets_path(); // ".kavri/snippets.json"
 
 /// Creates the data folder, with any missing parents, when it is not there;
-/// every use of a data file does this first, reads included.
+/// every use of a data file does this first, reads included. New folders are
+/// the owner's alone (the files hold private texts); an existing one keeps
+/// its permissions. The error names the folder that could not be made.
 std::expected<void, std::string> create_data_folder();
 
 inline constexpr const char* no_config_path_error = "Failed to get config path";

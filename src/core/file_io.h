@@ -1,8 +1,11 @@
-// Whole-file reads and crash-safe whole-file replacement. The calls into the
-// operating system are made by the file layer of the platform the program is
-// built for (posix/ today), behind these declarations.
+// Whole-file reads, crash-safe whole-file replacement and the lock that lets
+// two copies of the program share one data folder. The portable rules are
+// here and in file_io.cpp; the calls into the operating system are made by
+// the file layer of the platform the program is built for (posix/ today).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -10,14 +13,35 @@
 
 namespace kavri {
 
-/// The file's bytes, or the operating system's error text.
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+/// Far above any settings or snippet file a person keeps (100,000 snippets
+/// take about 10 MB), and small enough that a runaway file cannot take the
+/// program's memory.
+inline constexpr std::size_t data_file_size_limit = 64 * 1024 * 1024;
+
+/// What reading a data file found. A file that is there but cannot hold data
+/// (a folder, a FIFO, a device, a file over the size limit) is unusable, like
+/// a text that does not parse. A read the system refused (access denied, an
+/// I/O error, no descriptors left) is told apart: nothing is known about what
+/// the file holds, so it must not be replaced on the strength of that read.
+enum class ReadState { missing, read, unusable, failed };
+
+struct FileRead {
+    ReadState state = ReadState::missing;
+    std::string bytes; // ReadState::read
+    std::string error; // ReadState::failed: the system's text; unusable: why
+};
+
+/// Reads a regular file whole, without ever blocking on a FIFO or device and
+/// without reading past `size_limit`.
+FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limit = data_file_size_limit);
 
 /// Replaces the file's content atomically: a temporary file in the same
-/// folder is written, flushed to disk and renamed over the target, so a crash
-/// or a full disk leaves either the old or the new content, never a mix. A
-/// target without any write permission bit is refused as read-only. On
-/// failure the old file is untouched and the error is the system's text.
+/// folder is written, flushed to disk and renamed over the target, and the
+/// folder is flushed, so a crash or a full disk leaves either the old or the
+/// new content, never a mix. A new file is readable by its owner only; a
+/// replaced one keeps its mode. A target without any write permission bit is
+/// refused as read-only. On failure the old file is untouched and the error
+/// is the system's text.
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::string_view bytes);
 
@@ -30,5 +54,42 @@ std::expected<void, std::string> check_writable(const std::filesystem::path& pat
 /// when that name is taken), never replacing another file. Returns the new path.
 std::expected<std::filesystem::path, std::string> rename_aside(const std::filesystem::path& path,
                                                                std::string_view suffix);
+
+/// Creates the folder and any missing parents, each readable by its owner
+/// only. An existing folder is left as it is. The error is "<the folder that
+/// could not be made>: <the system's text>".
+std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
+
+/// The temporary file that write_file_atomic writes for `target` is named
+/// ".<target name>.tmp-<process>-<counter>".
+std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process,
+                                std::uint64_t counter);
+bool is_temporary_file_name(const std::filesystem::path& target, std::string_view name);
+
+/// Removes what interrupted writes of `target` left behind: regular files
+/// of exactly the temporary naming above, nothing else. Only safe while
+/// holding the target's lock, which every writer of it holds. Returns how
+/// many were removed; a file that cannot be removed is logged and left.
+std::size_t remove_stale_temporaries(const std::filesystem::path& target);
+
+/// An exclusive advisory lock across processes on a lock file, held until
+/// this object is destroyed or moved from. A process that dies releases it.
+class FileLock {
+public:
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+private:
+    friend std::expected<FileLock, std::string> lock_file(const std::filesystem::path& lock_path);
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    void release();
+    std::intptr_t handle_ = -1;
+};
+
+/// Creates the lock file when missing (owner-only) and waits for the lock.
+std::expected<FileLock, std::string> lock_file(const std::filesystem::path& lock_path);
 
 } // namespace kavri

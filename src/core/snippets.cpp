@@ -1,12 +1,12 @@
 #include "snippets.h"
 
 #include "data_dir.h"
+#include "data_file.h"
 #include "file_io.h"
 #include "log.h"
+#include "utf8_path.h"
 
 #include <algorithm>
-#include <ctime>
-#include <system_error>
 
 namespace kavri {
 namespace {
@@ -32,51 +32,26 @@ struct stored_list {
     bool unusable = false;
 };
 
-stored_list read_stored(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) return {};
-    const auto bytes = read_file(path);
-    if (!bytes) return {{}, true};
-    auto snippets = parse_snippets(*bytes);
+stored_list parse_stored(const FileRead& stored) {
+    if (stored.state == ReadState::missing) return {};
+    if (stored.state != ReadState::read) return {{}, true};
+    auto snippets = parse_snippets(stored.bytes);
     if (!snippets) return {{}, true};
     return {std::move(*snippets), false};
-}
-
-// Local time, as the user will look for the file by when it happened.
-std::string unreadable_suffix() {
-    const std::time_t now = std::time(nullptr);
-    char stamp[32] = "";
-    if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
-    return std::string(".unreadable-") + stamp;
 }
 
 template <typename Change>
 std::expected<void, std::string> change_stored_list(Change change) {
     const auto path = snippets_path();
     if (!path) return std::unexpected(std::string(no_config_path_error));
-    // A folder that cannot be made shows as the write's failure below.
-    if (auto created = create_data_folder(); !created) log_warning("no data folder: " + created.error());
-    stored_list stored = read_stored(*path);
-
-    // Writing the new list over a file that could not be read would lose
-    // whatever it holds, so it is kept beside it under a new name first.
-    std::optional<std::filesystem::path> kept;
-    if (stored.unusable) {
-        if (auto writable = check_writable(*path); !writable) return writable;
-        auto renamed = rename_aside(*path, unreadable_suffix());
-        if (!renamed) return std::unexpected(renamed.error());
-        kept = std::move(*renamed);
-    }
-
+    if (auto created = create_data_folder(); !created) return created;
+    auto update = begin_data_file_update(*path);
+    if (!update) return std::unexpected(update.error());
+    stored_list stored = parse_stored(update->stored);
     change(stored.snippets);
-    auto written = write_snippets(*path, stored.snippets);
-    if (!written && kept) {
-        // Nothing new was stored: the old file goes back to its name.
-        std::error_code ignored;
-        std::filesystem::rename(*kept, *path, ignored);
-    }
-    return written;
+    const auto text = to_pretty_text(snippets_to_json(stored.snippets));
+    if (!text) return std::unexpected(text.error());
+    return finish_data_file_update(*update, *text, stored.unusable);
 }
 
 } // namespace
@@ -119,8 +94,10 @@ std::string snippets_to_text(const std::vector<Snippet>& snippets) {
 std::vector<Snippet> load_snippets() {
     const auto path = snippets_path();
     if (!path) return {};
-    if (auto created = create_data_folder(); !created) log_warning("no data folder: " + created.error());
-    return read_stored(*path).snippets;
+    if (auto created = create_data_folder(); !created) log_warning(created.error());
+    const FileRead stored = read_data_file(*path);
+    if (stored.state == ReadState::failed) log_warning("cannot read " + utf8_from_path(*path) + ": " + stored.error);
+    return parse_stored(stored).snippets;
 }
 
 std::expected<void, std::string> write_snippets(const std::filesystem::path& path,

@@ -1,6 +1,7 @@
 #include "app_settings.h"
 
 #include "data_dir.h"
+#include "file_io.h"
 #include "scratch_home.h"
 
 #include <gtest/gtest.h>
@@ -220,7 +221,9 @@ TEST(app_settings, save_when_the_folder_cannot_be_made_fails_with_the_system_tex
     const fs::path file_as_home = home.root() / "plain-file";
     home.write(file_as_home, "");
     set_variable("HOME", file_as_home.string());
-    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")), std::unexpected("Not a directory (os error 20)"s));
+    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")),
+              std::unexpected("Failed to create the data folder: " + file_as_home.string() +
+                              ": Not a directory (os error 20)"));
     EXPECT_EQ(load_settings().shortcut, "Ctrl+Space");
 }
 
@@ -231,6 +234,84 @@ TEST(app_settings, the_data_directory_follows_home_over_userprofile) {
     ASSERT_TRUE(save_settings(only_required("Alt+K", "rose")));
     EXPECT_TRUE(fs::exists(home.data_dir() / "settings.json"));
     EXPECT_FALSE(fs::exists(other));
+}
+
+// Nine ways a settings file can be there and still not be used; a save
+// must not overwrite any of them without keeping a copy.
+TEST(app_settings, saving_over_an_unusable_file_first_keeps_it_under_a_new_name) {
+    const std::string unusable[] = {
+        "{" + minimal_members,                                     // cut short
+        "\xEF\xBB\xBF{" + minimal_members + "}",                     // byte-order mark
+        "{" + minimal_members + ",\"shortcut\":\"x\"}",              // a member twice
+        "{" + minimal_members + "}\0\0"s,                          // NUL bytes after it
+        "[" + minimal_members + "]",                               // wrong shape
+        "{\"shortcut\":\"Alt+K\"}",                                // required members missing
+        "{" + minimal_members + ",\"search_debounce_ms\":500.5}",   // wrong kind of number
+        "{" + minimal_members + ",\"theme_mode\":null}",
+        "{\"shortcut\":\"\xFF\",\"theme_color\":\"\",\"font_family\":\"\",\"search_dirs\":[]}", // invalid UTF-8
+    };
+    for (const auto& content : unusable) {
+        scratch_home home;
+        home.write_data("settings.json", content);
+        const auto old_settings = save_settings(only_required("Alt+J", "zinc"));
+        ASSERT_TRUE(old_settings) << old_settings.error();
+        EXPECT_EQ(*old_settings, default_settings());
+        EXPECT_EQ(home.kept_contents("settings.json"), std::vector<std::string>{content});
+        EXPECT_EQ(load_settings().shortcut, "Alt+J");
+    }
+}
+
+TEST(app_settings, an_unusable_read_only_file_is_neither_kept_nor_replaced) {
+    scratch_home home;
+    home.write_data("settings.json", "not json");
+    ::chmod((home.data_dir() / "settings.json").c_str(), 0444);
+    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")), std::unexpected("Permission denied (os error 13)"s));
+    EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(home.read_data("settings.json"), "not json");
+}
+
+// A FIFO once held start-up forever and a link to /dev/zero took all memory.
+TEST(app_settings, a_fifo_a_device_or_a_huge_file_reads_as_defaults_and_is_kept_aside_by_a_save) {
+    for (const char* kind : {"fifo", "device", "huge"}) {
+        scratch_home home;
+        const fs::path file = home.data_dir() / "settings.json";
+        fs::create_directories(home.data_dir());
+        if (kind == "fifo"s) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else if (kind == "device"s) {
+            fs::create_symlink("/dev/zero", file);
+        } else {
+            home.write_data("settings.json", "{");
+            fs::resize_file(file, data_file_size_limit + 1); // sparse: takes no room on disk
+        }
+
+        EXPECT_EQ(load_settings(), default_settings()) << kind;
+        ASSERT_TRUE(save_settings(only_required("Alt+J", "zinc"))) << kind;
+        EXPECT_EQ(load_settings().shortcut, "Alt+J") << kind;
+        const auto names = home.data_dir_names();
+        ASSERT_EQ(names.size(), 2u) << kind;
+        EXPECT_EQ(fs::symlink_status(home.data_dir() / names[1]).type(),
+                  kind == "fifo"s ? fs::file_type::fifo : kind == "device"s ? fs::file_type::symlink : fs::file_type::regular)
+            << kind << ": the thing itself is what is kept";
+    }
+}
+
+TEST(app_settings, a_new_folder_and_file_are_private_and_an_existing_file_keeps_its_mode) {
+    scratch_home home;
+    ASSERT_TRUE(save_settings(only_required("Alt+K", "rose")));
+    struct stat info {};
+    ASSERT_EQ(::stat(home.data_dir().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat((home.data_dir() / "settings.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    ::chmod((home.data_dir() / "settings.json").c_str(), 0644);
+    ::chmod(home.data_dir().c_str(), 0750);
+    ASSERT_TRUE(save_settings(only_required("Alt+J", "rose")));
+    ASSERT_EQ(::stat((home.data_dir() / "settings.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    ASSERT_EQ(::stat(home.data_dir().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
 }
 
 } // namespace

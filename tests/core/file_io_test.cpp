@@ -32,14 +32,41 @@ TEST(file_io, reads_every_byte) {
     scratch_home home;
     const std::string bytes = "a\0b\r\n\xFF"s + std::string(200000, 'z');
     home.write(home.root() / "f", bytes);
-    EXPECT_EQ(read_file(home.root() / "f"), bytes);
+    const FileRead read = read_data_file(home.root() / "f");
+    EXPECT_EQ(read.state, ReadState::read);
+    EXPECT_EQ(read.bytes, bytes);
 }
 
-TEST(file_io, read_errors_are_the_system_text) {
+// Each of these once hung start-up or took the memory: only regular files
+// are read, never blocking, and never past the limit.
+TEST(file_io, what_is_no_regular_file_or_too_big_is_unusable_and_missing_is_missing) {
     scratch_home home;
-    EXPECT_EQ(read_file(home.root() / "missing"),
-              std::unexpected("No such file or directory (os error 2)"s));
-    EXPECT_EQ(read_file(home.root()), std::unexpected("Is a directory (os error 21)"s));
+    const fs::path fifo = home.root() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = home.root() / "zero";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path big = home.root() / "big";
+    home.write(big, std::string(1001, 'x'));
+    const fs::path exact = home.root() / "exact";
+    home.write(exact, std::string(1000, 'x'));
+
+    EXPECT_EQ(read_data_file(home.root() / "missing").state, ReadState::missing);
+    for (const fs::path& unusable : {fifo, zero, big, home.root()}) {
+        const FileRead read = read_data_file(unusable, 1000);
+        EXPECT_EQ(read.state, ReadState::unusable) << unusable;
+        EXPECT_TRUE(read.bytes.empty());
+    }
+    EXPECT_EQ(read_data_file(exact, 1000).state, ReadState::read);
+    EXPECT_EQ(read_data_file(zero).state, ReadState::unusable) << "a device under the default limit";
+}
+
+TEST(file_io, a_read_that_fails_is_the_system_text) {
+    scratch_home home;
+    const fs::path below_a_file = home.root() / "plain" / "f";
+    home.write(home.root() / "plain", "");
+    const FileRead read = read_data_file(below_a_file);
+    EXPECT_EQ(read.state, ReadState::failed);
+    EXPECT_EQ(read.error, "Not a directory (os error 20)");
 }
 
 TEST(file_io, writes_a_new_file_and_leaves_nothing_else) {
@@ -48,9 +75,7 @@ TEST(file_io, writes_a_new_file_and_leaves_nothing_else) {
     ASSERT_TRUE(write_file_atomic(target, "{\n}"));
     EXPECT_EQ(scratch_home::read(target), "{\n}");
     EXPECT_EQ(names_in(home.root()), std::vector<std::string>{"new.json"});
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    EXPECT_EQ(mode_of(target), 0666 & ~mask);
+    EXPECT_EQ(mode_of(target), 0600u) << "the data files hold private texts";
 }
 
 TEST(file_io, replaces_content_and_keeps_the_mode) {
@@ -135,6 +160,70 @@ TEST(file_io, rename_aside_never_replaces_a_file) {
     EXPECT_EQ(scratch_home::read(home.root() / "snippets.json.kept-4"), "fourth");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(rename_aside(file, ".kept"), std::unexpected("No such file or directory (os error 2)"s));
+}
+
+TEST(file_io, only_temporaries_of_the_exact_own_naming_are_stale) {
+    scratch_home home;
+    const fs::path target = home.root() / "snippets.json";
+    EXPECT_EQ(temporary_file_name(target, 4242, 7), ".snippets.json.tmp-4242-7");
+    const std::string ours[] = {".snippets.json.tmp-1-0", ".snippets.json.tmp-4242-17"};
+    const std::string others[] = {
+        "snippets.json",           ".snippets.json.lock",      ".snippets.json.tmp-",   ".snippets.json.tmp-1-",
+        ".snippets.json.tmp--1",   ".snippets.json.tmp-1-2-3", ".snippets.json.tmp-x-1", ".settings.json.tmp-1-2",
+        "snippets.json.tmp-1-2",   ".snippets.json.tmp-1-2~",  "notes.txt",
+    };
+    for (const auto& name : ours) {
+        EXPECT_TRUE(is_temporary_file_name(target, name)) << name;
+        home.write(home.root() / name, "left by a crash");
+    }
+    for (const auto& name : others) {
+        EXPECT_FALSE(is_temporary_file_name(target, name)) << name;
+        home.write(home.root() / name, "someone else's");
+    }
+    // Of the right name but not a file we wrote: a folder and a link.
+    fs::create_directory(home.root() / ".snippets.json.tmp-5-5");
+    fs::create_symlink(home.root() / "notes.txt", home.root() / ".snippets.json.tmp-6-6");
+
+    EXPECT_EQ(remove_stale_temporaries(target), 2u);
+    std::vector<std::string> expected(std::begin(others), std::end(others));
+    expected.push_back(".snippets.json.tmp-5-5");
+    expected.push_back(".snippets.json.tmp-6-6");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(home.root()), expected);
+    EXPECT_EQ(scratch_home::read(home.root() / "notes.txt"), "someone else's");
+}
+
+TEST(file_io, new_folders_are_private_and_existing_ones_keep_their_mode) {
+    scratch_home home;
+    const fs::path existing = home.root() / "existing";
+    fs::create_directory(existing);
+    ::chmod(existing.c_str(), 0755);
+    ASSERT_TRUE(create_private_folders(existing / "a" / "b"));
+    EXPECT_EQ(mode_of(existing), 0755u);
+    EXPECT_EQ(mode_of(existing / "a"), 0700u);
+    EXPECT_EQ(mode_of(existing / "a" / "b"), 0700u);
+    EXPECT_TRUE(create_private_folders(existing / "a" / "b"));
+
+    home.write(home.root() / "plain", "");
+    EXPECT_EQ(create_private_folders(home.root() / "plain" / "below"),
+              std::unexpected((home.root() / "plain").string() + ": Not a directory (os error 20)"));
+}
+
+// util-linux flock(1) stands for the second copy of the program.
+TEST(file_io, a_held_lock_excludes_another_process_until_released) {
+    scratch_home home;
+    const fs::path lock_path = home.root() / ".data.lock";
+    const std::string try_lock = "flock --nonblock '" + lock_path.string() + "' true";
+    {
+        auto lock = lock_file(lock_path);
+        ASSERT_TRUE(lock) << lock.error();
+        EXPECT_EQ(mode_of(lock_path), 0600u);
+        EXPECT_NE(std::system(try_lock.c_str()), 0) << "taken while held";
+        FileLock moved = std::move(*lock);
+        EXPECT_NE(std::system(try_lock.c_str()), 0) << "a moved lock is still held";
+    }
+    EXPECT_EQ(std::system(try_lock.c_str()), 0) << "released when it goes";
+    EXPECT_EQ(lock_file(home.root() / "no" / "lock"), std::unexpected("No such file or directory (os error 2)"s));
 }
 
 } // namespace

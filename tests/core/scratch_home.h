@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -85,13 +86,31 @@ public:
     }
     std::string read_data(const char* name) const { return read(data_dir() / name); }
 
+    /// The data folder's names, without the lock files that every save
+    /// leaves beside the data files it changed.
     std::vector<std::string> data_dir_names() const {
         std::vector<std::string> names;
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(data_dir(), error))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(data_dir(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name != ".settings.json.lock" && name != ".snippets.json.lock") names.push_back(name);
+        }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    /// What the files kept aside from `name` hold, whatever their time stamp;
+    /// any other name beside `name` fails the test.
+    std::vector<std::string> kept_contents(const std::string& name) const {
+        const std::regex kept_name(std::regex_replace(name, std::regex(R"(\.)"), R"(\.)") +
+                                   R"(\.unreadable-[0-9]{8}-[0-9]{6}(-[0-9]+)?)");
+        std::vector<std::string> contents;
+        for (const auto& other : data_dir_names()) {
+            if (other == name) continue;
+            EXPECT_TRUE(std::regex_match(other, kept_name)) << other;
+            contents.push_back(read(data_dir() / other));
+        }
+        return contents;
     }
 
 private:

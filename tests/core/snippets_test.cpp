@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <regex>
 
 namespace kavri {
 namespace {
@@ -28,17 +27,7 @@ std::vector<std::string> titles(const std::vector<Snippet>& snippets) {
     return out;
 }
 
-// What the files kept aside hold, whatever their time stamp.
-std::vector<std::string> kept_contents(const scratch_home& home) {
-    static const std::regex kept_name(R"(snippets\.json\.unreadable-[0-9]{8}-[0-9]{6}(-[0-9]+)?)");
-    std::vector<std::string> contents;
-    for (const auto& name : home.data_dir_names()) {
-        if (name == "snippets.json") continue;
-        EXPECT_TRUE(std::regex_match(name, kept_name)) << name;
-        contents.push_back(home.read_data(name.c_str()));
-    }
-    return contents;
-}
+std::vector<std::string> kept_contents(const scratch_home& home) { return home.kept_contents("snippets.json"); }
 
 TEST(snippets, file_layout_is_byte_exact) {
     const std::vector<Snippet> snippets = {
@@ -273,6 +262,49 @@ TEST(snippets, write_snippets_writes_the_given_path) {
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("invalid UTF-8"), std::string::npos) << refused.error();
     EXPECT_EQ(scratch_home::read(target), snippets_to_text({titled("A")}));
+}
+
+// The tray reads snippets.json at start-up: a FIFO there must not hold it.
+TEST(snippets, a_fifo_or_a_device_lists_nothing_and_is_kept_aside_by_a_save) {
+    for (const bool fifo : {true, false}) {
+        scratch_home home;
+        const fs::path file = home.data_dir() / "snippets.json";
+        fs::create_directories(home.data_dir());
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            fs::create_symlink("/dev/zero", file);
+        }
+        EXPECT_TRUE(load_snippets().empty());
+        ASSERT_TRUE(save_snippet(titled("new")));
+        EXPECT_EQ(titles(load_snippets()), std::vector<std::string>{"new"});
+        EXPECT_EQ(home.data_dir_names().size(), 2u);
+    }
+}
+
+TEST(snippets, a_save_clears_what_crashed_writes_left_and_nothing_else) {
+    scratch_home home;
+    home.write_data("snippets.json", snippets_to_text({titled("A")}));
+    home.write_data(".snippets.json.tmp-123-0", "[{\"half\": ");
+    home.write_data(".snippets.json.tmp-99999-41", std::string(1000, 'x'));
+    home.write_data(".settings.json.tmp-123-0", "settings' own");
+    home.write_data("snippets.json.bak", "user's copy");
+    ASSERT_TRUE(save_snippet(titled("B")));
+    EXPECT_EQ(home.data_dir_names(),
+              (std::vector<std::string>{".settings.json.tmp-123-0", "snippets.json", "snippets.json.bak"}));
+    EXPECT_EQ(titles(load_snippets()), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(snippets, a_new_file_is_private_and_an_existing_one_keeps_its_mode) {
+    scratch_home home;
+    ASSERT_TRUE(save_snippet(titled("A")));
+    const fs::path file = home.data_dir() / "snippets.json";
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(home.data_dir() / ".snippets.json.lock").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(delete_snippet("A"));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 } // namespace

@@ -224,7 +224,9 @@ TEST_F(launcher_hotkey, an_unparsable_stored_text_unregisters_nothing_when_repla
 
 TEST_F(launcher_hotkey, a_failed_settings_write_leaves_the_registration_alone) {
     register_startup_hotkey();
-    fs::create_directories(*settings_path()); // a folder where the file should be
+    // A read-only file: the one write failure that no retry or rename gets past.
+    write_file(*settings_path(), settings_to_text(default_settings()));
+    fs::permissions(*settings_path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_FALSE(command("save_settings", R"({"shortcut":"Super+Space","themeColor":"zinc"})"));
     EXPECT_TRUE(fires("ctrl+space"));
     EXPECT_FALSE(fires("super+space"));

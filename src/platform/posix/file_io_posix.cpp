@@ -4,11 +4,13 @@
 #include "utf8_path.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace kavri {
@@ -60,14 +62,16 @@ struct temporary_file {
 
 // O_EXCL makes the name ours alone; the process id and a counter keep two
 // writers (two copies of the program, two threads) from trying the same one.
+// Owner-only from the start: the data files hold private texts.
 std::expected<temporary_file, std::string> create_temporary_beside(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<std::uint64_t> counter{0};
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    const std::string stem = "." + utf8_from_path(target.filename()) + ".tmp-" + std::to_string(::getpid()) + "-";
+    const auto process = static_cast<std::uint64_t>(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path candidate = folder / path_from_utf8(stem + std::to_string(counter++));
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const std::filesystem::path candidate =
+            folder / path_from_utf8(temporary_file_name(target, process, counter++));
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) return temporary_file{candidate, fd};
         if (errno != EEXIST) return os_error(errno);
     }
@@ -95,21 +99,62 @@ std::expected<void, std::string> check_writable(const std::filesystem::path& pat
 
 } // namespace
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return os_error(errno);
+// A read of a regular file is not interrupted by signals on local file
+// systems; on the ones where it can be, a few more tries are enough, and a
+// read that keeps failing so is reported like any other.
+constexpr int interrupted_read_retries = 8;
+
+FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limit) {
+    FileRead result;
+    // Without O_NONBLOCK a FIFO in the file's place would hold the open until
+    // some writer came; a terminal must not become ours either.
+    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT) return result;
+        result.state = ReadState::failed;
+        result.error = os_error_text(errno);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        result.state = ReadState::failed;
+        result.error = os_error_text(errno);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.state = ReadState::unusable;
+        result.error = "not a regular file";
+        return result;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > size_limit) {
+        result.state = ReadState::unusable;
+        result.error = "larger than " + std::to_string(size_limit) + " bytes";
+        return result;
+    }
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[64 * 1024];
+    int interruptions = 0;
     for (;;) {
         const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
         if (count < 0) {
-            if (errno == EINTR) continue;
-            return os_error(errno);
+            if (errno == EINTR && ++interruptions <= interrupted_read_retries) continue;
+            result.state = ReadState::failed;
+            result.error = os_error_text(errno);
+            return result;
         }
         if (count == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(count));
+        // The file may grow while it is read.
+        if (bytes.size() > size_limit) {
+            result.state = ReadState::unusable;
+            result.error = "larger than " + std::to_string(size_limit) + " bytes";
+            return result;
+        }
     }
-    return bytes;
+    result.state = ReadState::read;
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 std::expected<void, std::string> check_writable(const std::filesystem::path& path) {
@@ -158,5 +203,53 @@ std::expected<std::filesystem::path, std::string> rename_aside(const std::filesy
     }
     return os_error(EEXIST);
 }
+
+std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return {};
+        return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(ENOTDIR));
+    }
+    const std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        if (auto made = create_private_folders(parent); !made) return made;
+    }
+    // Another copy of the program may make it at the same moment.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(errno));
+    return {};
+}
+
+// flock, not fcntl locks: those belong to the process and are dropped when
+// any descriptor of the file is closed, and two threads of one process
+// would not exclude each other.
+std::expected<FileLock, std::string> lock_file(const std::filesystem::path& lock_path) {
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return os_error(errno);
+    FileLock lock(fd);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return os_error(errno);
+    }
+    return lock;
+}
+
+void FileLock::release() {
+    // Closing the only descriptor drops the lock.
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+FileLock::~FileLock() { release(); }
 
 } // namespace kavri
