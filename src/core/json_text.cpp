@@ -10,29 +10,27 @@ namespace {
 // Builds the document from the reader's events instead of letting the
 // library build it, because the library keeps the last of two members with
 // the same name where a data file with such a member must be refused.
-class strict_builder {
+//
+// clang-tidy 16 flags the implicit special members of every class that holds
+// a Json as throwing; the library's own are noexcept.
+// NOLINTNEXTLINE(bugprone-exception-escape)
+class StrictBuilder {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     bool null() { return place(Json(nullptr)); }
     bool boolean(bool value) { return place(Json(value)); }
-    bool number_integer(number_integer_t value) { return place(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) { return place(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) { return place(Json(value)); }
-    bool string(string_t& value) { return place(Json(std::move(value))); }
-    bool binary(binary_t&) { return false; }
+    bool number_integer(Json::number_integer_t value) { return place(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return place(Json(value)); }
+    bool string(Json::string_t& value) { return place(Json(std::move(value))); }
+    bool binary(Json::binary_t&) { return false; }
 
     bool start_object(std::size_t) { return open(Json::object()); }
     bool end_object() { return close(); }
     bool start_array(std::size_t) { return open(Json::array()); }
     bool end_array() { return close(); }
 
-    bool key(string_t& name) {
-        level& top = open_levels_.back();
+    bool key(Json::string_t& name) {
+        Level& top = open_levels_.back();
         if (!top.names.insert(name).second) return false;
         top.pending_key = std::move(name);
         return true;
@@ -45,7 +43,7 @@ public:
     Json take_root() { return std::move(root_); }
 
 private:
-    struct level {
+    struct Level {
         Json* container;
         std::unordered_set<std::string> names;
         std::string pending_key;
@@ -58,7 +56,7 @@ private:
             root_ = std::move(value);
             return &root_;
         }
-        level& top = open_levels_.back();
+        Level& top = open_levels_.back();
         if (top.container->is_array()) {
             auto& items = top.container->get_ref<Json::array_t&>();
             items.push_back(std::move(value));
@@ -77,7 +75,7 @@ private:
     // A container's address stays valid while it is open: its parent grows
     // only after it is closed again.
     bool open(Json&& container) {
-        open_levels_.push_back(level{insert(std::move(container)), {}, {}});
+        open_levels_.push_back(Level{insert(std::move(container)), {}, {}});
         return true;
     }
 
@@ -87,7 +85,7 @@ private:
     }
 
     Json root_;
-    std::vector<level> open_levels_;
+    std::vector<Level> open_levels_;
 };
 
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
@@ -99,7 +97,7 @@ std::optional<Json> parse_strict_json(std::string_view text) {
     // takes a NUL byte for the end of the input, so "{}\0 junk" would pass.
     // A NUL cannot stand anywhere in a JSON text (not even in a string).
     if (text.starts_with(utf8_bom) || text.find('\0') != std::string_view::npos) return std::nullopt;
-    strict_builder builder;
+    StrictBuilder builder;
     const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
                                     nlohmann::detail::input_format_t::json, /*strict=*/true,
                                     /*ignore_comments=*/false);

@@ -78,11 +78,11 @@ std::expected<std::string, std::string> decompress_page_asset(const PageAsset& a
 }
 
 std::string_view content_type_for(std::string_view key) {
-    struct kind {
+    struct Kind {
         std::string_view extension;
         std::string_view content_type;
     };
-    static constexpr kind kinds[] = {
+    static constexpr Kind kinds[] = {
         {".html", "text/html"},        {".css", "text/css"},        {".js", "text/javascript"},
         {".mjs", "text/javascript"},   {".json", "application/json"}, {".png", "image/png"},
         {".svg", "image/svg+xml"},     {".ico", "image/x-icon"},     {".woff2", "font/woff2"},
@@ -90,7 +90,7 @@ std::string_view content_type_for(std::string_view key) {
     };
     const std::size_t slash = key.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
-    for (const kind& entry : kinds) {
+    for (const Kind& entry : kinds) {
         if (name.ends_with(entry.extension)) return entry.content_type;
     }
     return "application/octet-stream";

@@ -27,12 +27,12 @@ std::optional<Snippet> read_snippet(const Json& value) {
 
 // What the store found on disk. A file that is there but cannot be used is
 // told apart from no file, so that a write does not silently replace it.
-struct stored_list {
+struct StoredList {
     std::vector<Snippet> snippets;
     bool unusable = false;
 };
 
-stored_list parse_stored(const FileRead& stored) {
+StoredList parse_stored(const FileRead& stored) {
     if (stored.state == ReadState::missing) return {};
     if (stored.state != ReadState::read) return {{}, true};
     auto snippets = parse_snippets(stored.bytes);
@@ -47,7 +47,7 @@ std::expected<void, std::string> change_stored_list(Change change) {
     if (auto created = create_data_folder(); !created) return created;
     auto update = begin_data_file_update(*path);
     if (!update) return std::unexpected(update.error());
-    stored_list stored = parse_stored(update->stored);
+    StoredList stored = parse_stored(update->stored);
     change(stored.snippets);
     const auto text = to_pretty_text(snippets_to_json(stored.snippets));
     if (!text) return std::unexpected(text.error());

@@ -18,12 +18,12 @@ bool is_ascii(std::string_view text) {
 // One case map for the root locale, so the result does not depend on the
 // user's language (no Turkish dotless i, no Lithuanian dot rules).
 const UCaseMap* root_case_map() {
-    struct closer {
+    struct Closer {
         void operator()(UCaseMap* map) const { ucasemap_close(map); }
     };
-    static const std::unique_ptr<UCaseMap, closer> map = [] {
+    static const std::unique_ptr<UCaseMap, Closer> map = [] {
         UErrorCode status = U_ZERO_ERROR;
-        return std::unique_ptr<UCaseMap, closer>(ucasemap_open("", 0, &status));
+        return std::unique_ptr<UCaseMap, Closer>(ucasemap_open("", 0, &status));
     }();
     return map.get();
 }
