@@ -86,7 +86,7 @@ int run_application(int argc, char** argv) {
 
     // The clipboard and the opener need no setting up before use; the hotkey
     // service gets its handler now and its combination in the start-up hook.
-    platform::init_hotkeys([](unsigned event_time) { toggle_launcher_window(event_time); });
+    platform::init_hotkeys([](platform::UserEventTime event_time) { toggle_launcher_window(event_time); });
 
     auto dispatcher = [commands = host_commands(history)](std::string_view name, const Json& args) {
         return dispatch(commands, name, args);

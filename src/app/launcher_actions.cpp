@@ -42,7 +42,7 @@ void register_reporting(const KeyCombination& combination) {
 
 } // namespace
 
-void toggle_launcher_window(unsigned event_time) {
+void toggle_launcher_window(platform::UserEventTime event_time) {
     if (!platform::launcher_window_exists()) return;
     if (platform::launcher_window_visible().value_or(false)) {
         platform::hide_launcher_window();
@@ -52,7 +52,7 @@ void toggle_launcher_window(unsigned event_time) {
     platform::focus_launcher_window(event_time);
 }
 
-void show_and_focus_launcher_window(unsigned event_time) {
+void show_and_focus_launcher_window(platform::UserEventTime event_time) {
     if (!platform::launcher_window_exists()) return;
     if (!platform::launcher_window_visible().value_or(false)) platform::show_launcher_window();
     platform::focus_launcher_window(event_time);
@@ -63,18 +63,18 @@ void hide_launcher_window_if_shown() {
     if (platform::launcher_window_visible().value_or(true)) platform::hide_launcher_window();
 }
 
-void on_tray_menu_click(std::string_view item_id) {
-    if (item_id == tray_toggle_id)
-        toggle_launcher_window(platform::current_event_time());
-    else if (item_id == tray_quit_id)
-        platform::exit_event_loop(0);
-    else if (auto position = snippet_position(item_id))
-        copy_snippet(*position);
+TrayActions tray_actions() {
+    return {
+        [] { toggle_launcher_window(platform::current_event_time()); },
+        copy_snippet,
+        [] { platform::exit_event_loop(0); },
+    };
 }
 
+void on_tray_menu_click(std::string_view item_id) { run_tray_menu_item(item_id, tray_actions()); }
+
 std::expected<void, std::string> rebuild_tray() {
-    return platform::set_tray_menu(build_tray_menu(load_snippets()),
-                                   {on_tray_menu_click, std::string(tray_toggle_id)});
+    return platform::set_tray_menu(build_tray_menu(load_snippets()), tray_actions());
 }
 
 void register_startup_hotkey() {

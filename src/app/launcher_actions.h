@@ -2,6 +2,9 @@
 // launcher window, the tray menu and the registered hotkey.
 #pragma once
 
+#include "event_loop.h"
+#include "tray_menu.h"
+
 #include <expected>
 #include <string>
 #include <string_view>
@@ -9,14 +12,18 @@
 namespace kavri {
 
 /// Hides the launcher window when it is shown, else shows and focuses it.
-/// `event_time` is the server time of the user event that asked for it.
-void toggle_launcher_window(unsigned event_time);
+/// `event_time` is the time of the user event that asked for it.
+void toggle_launcher_window(platform::UserEventTime event_time);
 
 /// Shows the launcher window (when hidden) and brings it to the front with
 /// the keyboard focus.
-void show_and_focus_launcher_window(unsigned event_time);
+void show_and_focus_launcher_window(platform::UserEventTime event_time);
 
 void hide_launcher_window_if_shown();
+
+/// What the tray's items and its icon do: toggle this window, copy the
+/// snippet now at a position of the file, quit with exit code 0.
+TrayActions tray_actions();
 
 /// A click on the tray menu item `item_id`: "toggle", "quit" or "snippet_N".
 void on_tray_menu_click(std::string_view item_id);

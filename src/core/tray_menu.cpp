@@ -31,4 +31,13 @@ std::optional<std::size_t> snippet_position(std::string_view item_id) {
     return value;
 }
 
+void run_tray_menu_item(std::string_view item_id, const TrayActions& actions) {
+    if (item_id == tray_toggle_id)
+        actions.toggle_window();
+    else if (item_id == tray_quit_id)
+        actions.quit();
+    else if (auto position = snippet_position(item_id))
+        actions.copy_snippet(*position);
+}
+
 } // namespace kavri

@@ -1,10 +1,11 @@
-// The tray menu as data: what it shows for a snippet list, and what a
-// clicked snippet item's id names.
+// The tray menu as data: what it shows for a snippet list, and what each
+// item does when it is chosen.
 #pragma once
 
 #include "snippets.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +33,17 @@ std::vector<TrayMenuItem> build_tray_menu(const std::vector<Snippet>& snippets);
 /// leading "+". nullopt for any other id, an empty or non-digit rest, or a
 /// number too large for std::size_t.
 std::optional<std::size_t> snippet_position(std::string_view item_id);
+
+/// What the tray can ask of the program.
+struct TrayActions {
+    std::function<void()> toggle_window;
+    /// `position` counts the snippets of the file as it is at the click.
+    std::function<void(std::size_t position)> copy_snippet;
+    std::function<void()> quit;
+};
+
+/// Runs the action of the menu item `item_id`: "toggle", "quit" or a
+/// "snippet_N" id; any other id does nothing.
+void run_tray_menu_item(std::string_view item_id, const TrayActions& actions);
 
 } // namespace kavri

@@ -2,24 +2,9 @@
 
 #include "unicode_text.h"
 
-#include <algorithm>
-
 namespace kavri {
 
-namespace {
-
-bool contains(const std::vector<std::string>& names, std::string_view name) {
-    return std::ranges::find(names, name) != names.end();
-}
-
-} // namespace
-
-bool is_listed_window(const WindowFacts& facts) {
-    if (facts.own) return false;
-    if (contains(facts.types, "_NET_WM_WINDOW_TYPE_DOCK") || contains(facts.types, "_NET_WM_WINDOW_TYPE_DESKTOP"))
-        return false;
-    return !contains(facts.states, "_NET_WM_STATE_SKIP_TASKBAR");
-}
+bool is_listed_window(const WindowFacts& facts) { return !facts.own && !facts.dock_or_desktop && !facts.skip_taskbar; }
 
 std::optional<std::size_t> match_window_title(const std::vector<std::string>& titles, std::string_view app_name) {
     if (app_name.empty()) return std::nullopt;

@@ -10,11 +10,12 @@
 
 namespace kavri {
 
-/// What the window manager tells about one managed window.
+/// What the desktop tells about one managed window, in the program's own
+/// terms; each backend reads them from its window manager's properties.
 struct WindowFacts {
-    std::vector<std::string> types;  // _NET_WM_WINDOW_TYPE atom names
-    std::vector<std::string> states; // _NET_WM_STATE atom names
-    bool own = false;                // belongs to this process
+    bool dock_or_desktop = false; // a panel, a dock, or the desktop itself
+    bool skip_taskbar = false;    // asks to be left out of the task bar
+    bool own = false;             // belongs to this process
 };
 
 /// False for docks and panels, the desktop, windows that ask to be left out

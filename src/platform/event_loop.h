@@ -1,9 +1,16 @@
 // The desktop toolkit's main loop on the main thread.
 #pragma once
 
+#include <cstdint>
+
 namespace kavri::platform {
 
-/// Connects to the display; false (with a message on stderr) when there is none.
+/// When a user event (a key press, a click) happened, in the desktop's own
+/// clock; 0 when unknown. Window managers grant the focus to a window whose
+/// request carries the time of the user's act, and refuse stale ones.
+using UserEventTime = std::uint32_t;
+
+/// Connects to the desktop; false (with a message on stderr) when there is none.
 bool init_desktop(int& argc, char**& argv);
 
 /// Runs until exit_event_loop; returns the exit code.
@@ -12,7 +19,7 @@ int run_event_loop();
 /// Ends the loop; run_event_loop returns `code`.
 void exit_event_loop(int code);
 
-/// The X server time of the latest user event, or 0 when unknown.
-unsigned current_event_time();
+/// The time of the user event being handled now, or 0 when unknown.
+UserEventTime current_event_time();
 
 } // namespace kavri::platform

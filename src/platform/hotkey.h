@@ -1,6 +1,7 @@
 // System-wide key combinations.
 #pragma once
 
+#include "event_loop.h"
 #include "shortcut.h"
 
 #include <expected>
@@ -10,8 +11,8 @@
 namespace kavri::platform {
 
 /// `on_press` runs on the main thread once per physical press of any
-/// registered combination, with the key event's server time.
-void init_hotkeys(std::function<void(unsigned event_time)> on_press);
+/// registered combination, with the time of the key event.
+void init_hotkeys(std::function<void(UserEventTime event_time)> on_press);
 
 /// Fails when the key is unknown to the keyboard or another program holds it.
 std::expected<void, std::string> register_hotkey(const KeyCombination& combination);

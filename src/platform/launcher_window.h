@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands.h"
+#include "event_loop.h"
 
 #include <expected>
 #include <functional>
@@ -24,8 +25,9 @@ std::optional<bool> launcher_window_visible();
 bool show_launcher_window();
 bool hide_launcher_window();
 /// Brings the window to the front with the keyboard focus; `event_time` is
-/// the user event's server time (0: now) so the window manager allows it.
-bool focus_launcher_window(unsigned event_time);
+/// the time of the user event that asked for it (0: now), so that the
+/// window manager grants the focus.
+bool focus_launcher_window(UserEventTime event_time);
 
 /// Runs `callback` once the page has finished loading (at once if it has).
 void when_launcher_page_loaded(std::function<void()> callback);

@@ -4,22 +4,17 @@
 #include "tray_menu.h"
 
 #include <expected>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kavri::platform {
 
-struct TrayHandlers {
-    std::function<void(std::string_view item_id)> on_menu_click;
-    // The tray host opens the menu on a left click and offers no click of
-    // its own on the icon; a middle click runs the menu item with this id.
-    std::string middle_click_item_id;
-};
-
-/// Creates the icon the first time (with these handlers), later only swaps
-/// the menu; the handlers of the first call stay.
-std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu, const TrayHandlers& handlers);
+/// Creates the icon the first time (with these actions), later only swaps
+/// the menu; the actions of the first call stay. A chosen menu item runs
+/// its action through run_tray_menu_item. Which gesture on the icon itself
+/// toggles the window is the backend's to choose, by what its tray host
+/// offers: a click on the icon where the host reports one, another button
+/// where the host keeps the click for the menu.
+std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu, const TrayActions& actions);
 
 } // namespace kavri::platform

@@ -66,5 +66,25 @@ TEST(tray_menu, snippet_position_of_clicked_ids) {
     for (const auto& c : cases) EXPECT_EQ(snippet_position(c.id), c.position) << c.id;
 }
 
+TEST(tray_menu, each_item_runs_its_own_action_and_unknown_ids_run_none) {
+    const struct {
+        std::string id;
+        std::string ran;
+    } cases[] = {
+        {"toggle", "toggle"}, {"quit", "quit"},   {"snippet_0", "copy 0"}, {"snippet_+12", "copy 12"},
+        {"Toggle", ""},       {"quit ", ""},      {"snippet_x", ""},       {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string ran;
+        const TrayActions actions{
+            [&] { ran += "toggle"; },
+            [&](std::size_t position) { ran += "copy " + std::to_string(position); },
+            [&] { ran += "quit"; },
+        };
+        run_tray_menu_item(c.id, actions);
+        EXPECT_EQ(ran, c.ran) << c.id;
+    }
+}
+
 } // namespace
 } // namespace kavri

@@ -5,26 +5,12 @@
 namespace kavri {
 namespace {
 
-TEST(window_rules, which_windows_are_listed) {
-    const struct {
-        WindowFacts facts;
-        bool listed;
-    } cases[] = {
-        {{{}, {}, false}, true},
-        {{{"_NET_WM_WINDOW_TYPE_NORMAL"}, {}, false}, true},
-        {{{"_NET_WM_WINDOW_TYPE_DIALOG"}, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_HIDDEN"}, false}, true},
-        {{{"_NET_WM_WINDOW_TYPE_DOCK"}, {}, false}, false},
-        {{{"_NET_WM_WINDOW_TYPE_DESKTOP"}, {}, false}, false},
-        // The first type the window manager understands wins, but any dock
-        // or desktop type in the list marks the window as such.
-        {{{"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DOCK"}, {}, false}, false},
-        {{{"_NET_WM_WINDOW_TYPE_NORMAL"}, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}, false}, false},
-        {{{"_NET_WM_WINDOW_TYPE_NORMAL"}, {"_NET_WM_STATE_SKIP_PAGER"}, false}, true},
-        {{{"_NET_WM_WINDOW_TYPE_NORMAL"}, {}, true}, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(is_listed_window(c.facts), c.listed)
-            << testing::PrintToString(c.facts.types) << testing::PrintToString(c.facts.states) << c.facts.own;
+TEST(window_rules, only_a_foreign_taskbar_window_is_listed) {
+    // Every combination of the three facts: any one of them hides the window.
+    for (int bits = 0; bits < 8; ++bits) {
+        const WindowFacts facts{.dock_or_desktop = (bits & 1) != 0, .skip_taskbar = (bits & 2) != 0, .own = (bits & 4) != 0};
+        EXPECT_EQ(is_listed_window(facts), bits == 0) << bits;
+    }
 }
 
 TEST(window_rules, exact_title_beats_earlier_prefix_and_suffix) {

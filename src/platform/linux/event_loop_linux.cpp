@@ -35,6 +35,6 @@ void exit_event_loop(int code) {
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-unsigned current_event_time() { return gtk_get_current_event_time(); }
+UserEventTime current_event_time() { return gtk_get_current_event_time(); }
 
 } // namespace kavri::platform

@@ -89,7 +89,7 @@ struct Grab {
 
 struct HotkeyService {
     Display* display = nullptr;
-    std::function<void(unsigned)> on_press;
+    std::function<void(UserEventTime)> on_press;
     std::vector<Grab> grabs;
     ModifierBits bits;
     bool detectable_repeat = false;
@@ -194,7 +194,7 @@ void handle(Display* d, XEvent& event) {
             if (g.keycode != event.xkey.keycode || g.modifiers != mods) continue;
             if (!g.down) {
                 g.down = true;
-                if (s.on_press) s.on_press(static_cast<unsigned>(event.xkey.time));
+                if (s.on_press) s.on_press(static_cast<UserEventTime>(event.xkey.time));
             }
             return;
         }
@@ -239,7 +239,7 @@ gboolean on_readable(gint, GIOCondition condition, gpointer) {
 
 } // namespace
 
-void init_hotkeys(std::function<void(unsigned event_time)> on_press) {
+void init_hotkeys(std::function<void(UserEventTime event_time)> on_press) {
     auto& s = service();
     s.on_press = std::move(on_press);
     if (s.display != nullptr) return;

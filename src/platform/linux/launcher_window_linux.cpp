@@ -406,7 +406,7 @@ bool hide_launcher_window() {
     return true;
 }
 
-bool focus_launcher_window(unsigned event_time) {
+bool focus_launcher_window(UserEventTime event_time) {
     if (launcher.window == nullptr) return false;
     // Without a user event's time, the server's current time still lets the
     // window manager see this as a fresh request rather than focus stealing.

@@ -3,6 +3,7 @@
 #include "open_windows.h"
 
 #include "event_loop.h"
+#include "ewmh_window_facts.h"
 #include "unicode_text.h"
 #include "window_rules.h"
 #include "x11_error_trap.h"
@@ -137,12 +138,10 @@ std::vector<std::string> atom_names(Display* d, const std::vector<unsigned long>
 std::optional<WindowFacts> window_facts(Display* d, Window w) {
     const auto types = read_property(d, w, atoms(d).net_wm_window_type, XA_ATOM);
     if (!types) return std::nullopt;
-    WindowFacts facts;
-    facts.types = atom_names(d, longs_of(types));
-    facts.states = atom_names(d, read_longs(d, w, atoms(d).net_wm_state, XA_ATOM));
-    auto pid = read_longs(d, w, atoms(d).net_wm_pid, XA_CARDINAL);
-    facts.own = !pid.empty() && pid[0] == static_cast<unsigned long>(getpid());
-    return facts;
+    const auto pid = read_longs(d, w, atoms(d).net_wm_pid, XA_CARDINAL);
+    return ewmh_window_facts(atom_names(d, longs_of(types)),
+                             atom_names(d, read_longs(d, w, atoms(d).net_wm_state, XA_ATOM)),
+                             !pid.empty() && pid[0] == static_cast<unsigned long>(getpid()));
 }
 
 std::vector<Window> client_list(Display* d) {

@@ -17,7 +17,7 @@ namespace {
 
 struct Tray {
     AppIndicator* indicator = nullptr;
-    TrayHandlers handlers;
+    TrayActions actions;
 };
 
 Tray& tray() {
@@ -48,9 +48,12 @@ std::string icon_file() {
 
 void on_item_activate(GtkMenuItem* item, gpointer) {
     const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "kavri-item-id"));
-    if (id && tray().handlers.on_menu_click) tray().handlers.on_menu_click(id);
+    if (id) run_tray_menu_item(id, tray().actions);
 }
 
+// The indicator opens the menu on a left click and reports no click of its
+// own on the icon; its one other gesture, the middle click, runs a menu
+// item, so the item that toggles the window is that item.
 GtkWidget* build_menu(const std::vector<TrayMenuItem>& items, GtkWidget** middle_click_target) {
     GtkWidget* menu = gtk_menu_new();
     for (const auto& entry : items) {
@@ -60,7 +63,7 @@ GtkWidget* build_menu(const std::vector<TrayMenuItem>& items, GtkWidget** middle
         } else {
             g_object_set_data_full(G_OBJECT(item), "kavri-item-id", g_strdup(entry.id.c_str()), g_free);
             g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), nullptr);
-            if (entry.id == tray().handlers.middle_click_item_id) *middle_click_target = item;
+            if (entry.id == tray_toggle_id) *middle_click_target = item;
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
@@ -70,7 +73,7 @@ GtkWidget* build_menu(const std::vector<TrayMenuItem>& items, GtkWidget** middle
 } // namespace
 
 std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu,
-                                               const TrayHandlers& handlers) {
+                                               const TrayActions& actions) {
     auto& t = tray();
     const bool first = t.indicator == nullptr;
 
@@ -84,7 +87,7 @@ std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& 
         t.indicator = app_indicator_new("main_tray", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         if (t.indicator == nullptr) return std::unexpected("the tray icon could not be created");
         if (prefix) app_indicator_set_icon_theme_path(t.indicator, (*prefix / "share/icons").c_str());
-        t.handlers = handlers;
+        t.actions = actions;
     }
     GtkWidget* middle_click_target = nullptr;
     GtkWidget* new_menu = build_menu(menu, &middle_click_target);
