@@ -99,7 +99,7 @@ int run_application(int argc, char** argv) {
     // Owning the bus name is asynchronous and start-up does not wait for it.
     platform::start_remote_control(on_remote_request);
 
-    if (options->screenshot_path) add_screenshot(*options->screenshot_path);
+    if (const auto& path = options->screenshot_path) add_screenshot(*path);
     if (options->exit_when_loaded) add_exit_when_loaded(started);
     return platform::run_event_loop();
 }

@@ -16,7 +16,7 @@ namespace kavri {
 /// Far above any settings or snippet file a person keeps (100,000 snippets
 /// take about 10 MB), and small enough that a runaway file cannot take the
 /// program's memory.
-inline constexpr std::size_t data_file_size_limit = 64 * 1024 * 1024;
+inline constexpr std::size_t data_file_size_limit = std::size_t{64} * 1024 * 1024;
 
 /// What reading a data file found. A file that is there but cannot hold data
 /// (a folder, a FIFO, a device, a file over the size limit) is unusable, like

@@ -216,6 +216,7 @@ void activate_window(std::uint32_t id, std::string_view app_name) {
     }
     const auto windows = listed_windows(d);
     std::vector<std::string> titles;
+    titles.reserve(windows.size());
     for (const auto& w : windows) titles.push_back(w.title);
     if (auto i = match_window_title(titles, app_name)) request_activation(d, static_cast<Window>(windows[*i].id));
 }

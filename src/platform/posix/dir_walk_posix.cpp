@@ -18,16 +18,16 @@ namespace {
 // open folders the shallowest one still open is read to its end and closed.
 constexpr std::size_t max_open_folders = 64;
 
-struct listed_entry {
+struct ListedEntry {
     std::string name;
     bool maybe_folder = false;
 };
 
 // One folder of the walk: its open handle, or, once drained, the entries
 // that were still to come.
-struct folder_reader {
+struct FolderReader {
     DIR* handle = nullptr;
-    std::vector<listed_entry> rest;
+    std::vector<ListedEntry> rest;
     std::size_t next_rest = 0;
     std::size_t prefix_length = 0; // "<folder>/" in the path buffer
 };
@@ -40,10 +40,10 @@ bool is_dot_or_dot_dot(const char* name) { return name[0] == '.' && (name[1] == 
 
 // The next entry's name (NUL-terminated, valid until the next read of this
 // folder); false at the end of the folder or on a read error.
-bool read_next(folder_reader& reader, const char*& name, bool& folder) {
+bool read_next(FolderReader& reader, const char*& name, bool& folder) {
     if (reader.handle == nullptr) {
         if (reader.next_rest == reader.rest.size()) return false;
-        const listed_entry& entry = reader.rest[reader.next_rest++];
+        const ListedEntry& entry = reader.rest[reader.next_rest++];
         name = entry.name.c_str();
         folder = entry.maybe_folder;
         return true;
@@ -57,7 +57,7 @@ bool read_next(folder_reader& reader, const char*& name, bool& folder) {
     return false;
 }
 
-void drain(folder_reader& reader) {
+void drain(FolderReader& reader) {
     while (const dirent* entry = readdir(reader.handle)) {
         if (!is_dot_or_dot_dot(entry->d_name)) reader.rest.push_back({entry->d_name, maybe_folder(*entry)});
     }
@@ -83,13 +83,13 @@ void walk_below(std::string_view folder, const std::function<WalkStep(const Walk
     DIR* start = opendir(path.c_str());
     if (start == nullptr) return;
     if (!path.ends_with('/')) path += '/';
-    std::vector<folder_reader> stack;
+    std::vector<FolderReader> stack;
     stack.push_back({start, {}, 0, path.size()});
     // The open folders are always the last `open_count` of the stack.
     std::size_t open_count = 1;
 
     while (!stack.empty()) {
-        folder_reader& top = stack.back();
+        FolderReader& top = stack.back();
         const char* name = nullptr;
         bool folder_like = false;
         if (!read_next(top, name, folder_like)) {
@@ -122,7 +122,7 @@ void walk_below(std::string_view folder, const std::function<WalkStep(const Walk
         stack.push_back({child, {}, 0, path.size()});
         ++open_count;
     }
-    for (folder_reader& reader : stack) {
+    for (FolderReader& reader : stack) {
         if (reader.handle != nullptr) closedir(reader.handle);
     }
 }

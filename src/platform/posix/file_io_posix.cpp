@@ -22,12 +22,12 @@ std::string os_error_text(int error) {
 
 std::unexpected<std::string> os_error(int error) { return std::unexpected(os_error_text(error)); }
 
-class file_descriptor {
+class FileDescriptor {
 public:
-    explicit file_descriptor(int fd) : fd_(fd) {}
-    file_descriptor(const file_descriptor&) = delete;
-    file_descriptor& operator=(const file_descriptor&) = delete;
-    ~file_descriptor() {
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
@@ -55,7 +55,7 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-struct temporary_file {
+struct TemporaryFile {
     std::filesystem::path path;
     int fd;
 };
@@ -63,7 +63,7 @@ struct temporary_file {
 // O_EXCL makes the name ours alone; the process id and a counter keep two
 // writers (two copies of the program, two threads) from trying the same one.
 // Owner-only from the start: the data files hold private texts.
-std::expected<temporary_file, std::string> create_temporary_beside(const std::filesystem::path& target) {
+std::expected<TemporaryFile, std::string> create_temporary_beside(const std::filesystem::path& target) {
     static std::atomic<std::uint64_t> counter{0};
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
@@ -72,7 +72,7 @@ std::expected<temporary_file, std::string> create_temporary_beside(const std::fi
         const std::filesystem::path candidate =
             folder / path_from_utf8(temporary_file_name(target, process, counter++));
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) return temporary_file{candidate, fd};
+        if (fd >= 0) return TemporaryFile{candidate, fd};
         if (errno != EEXIST) return os_error(errno);
     }
     return os_error(EEXIST);
@@ -84,7 +84,7 @@ std::expected<temporary_file, std::string> create_temporary_beside(const std::fi
 void flush_folder(const std::filesystem::path& target) {
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    file_descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) ::fsync(fd.get());
 }
 
@@ -108,7 +108,7 @@ FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limi
     FileRead result;
     // Without O_NONBLOCK a FIFO in the file's place would hold the open until
     // some writer came; a terminal must not become ours either.
-    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ENOENT) return result;
         result.state = ReadState::failed;
@@ -173,7 +173,7 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
 
     auto temporary = create_temporary_beside(path);
     if (!temporary) return std::unexpected(temporary.error());
-    file_descriptor fd(temporary->fd);
+    FileDescriptor fd(temporary->fd);
     const auto fail = [&](int error) {
         if (fd.valid()) fd.close();
         ::unlink(temporary->path.c_str());
