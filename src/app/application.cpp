@@ -28,7 +28,7 @@ namespace {
 // Only a watcher that cannot start stops the program; the tray and the
 // hotkey are extras the program can run without.
 bool run_startup_hook(ClipboardHistory& history) {
-    (void)rebuild_tray();
+    rebuild_tray_reporting();
     if (auto started = platform::start_clipboard_watcher(history); !started) {
         std::fprintf(stderr, "kavri: %s\n", started.error().c_str());
         return false;

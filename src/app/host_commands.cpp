@@ -37,7 +37,7 @@ CommandResult save_snippet_command(const Json& args) {
     auto snippet = decode_save_snippet_args(args);
     if (!snippet) return failed(snippet.error());
     if (auto saved = save_snippet(std::move(*snippet)); !saved) return failed(saved.error());
-    (void)rebuild_tray();
+    rebuild_tray_reporting();
     return Json(nullptr);
 }
 
@@ -45,7 +45,7 @@ CommandResult delete_snippet_command(const Json& args) {
     auto title = arg_string(args, "title", "delete_snippet");
     if (!title) return failed(title.error());
     if (auto deleted = delete_snippet(*title); !deleted) return failed(deleted.error());
-    (void)rebuild_tray();
+    rebuild_tray_reporting();
     return Json(nullptr);
 }
 

@@ -19,7 +19,23 @@ namespace {
 void copy_snippet(std::size_t position) {
     // The menu remembers positions only: the file as it is now decides.
     const auto snippets = load_snippets();
-    if (position < snippets.size()) (void)platform::write_clipboard_text(snippets[position].content);
+    if (position >= snippets.size()) return;
+    if (auto written = platform::write_clipboard_text(snippets[position].content); !written)
+        log_warning("the snippet \"" + snippets[position].title + "\" was not copied: " + written.error());
+}
+
+// The window operations answer only yes or no; a no still deserves a line,
+// since the user sees a hotkey or a tray click that did nothing.
+void show_window() {
+    if (!platform::show_launcher_window()) log_warning("the launcher window could not be shown");
+}
+
+void hide_window() {
+    if (!platform::hide_launcher_window()) log_warning("the launcher window could not be hidden");
+}
+
+void focus_window(platform::UserEventTime event_time) {
+    if (!platform::focus_launcher_window(event_time)) log_warning("the launcher window could not take the focus");
 }
 
 // A hotkey the desktop refuses leaves the user without a way to open the
@@ -45,22 +61,22 @@ void register_reporting(const KeyCombination& combination) {
 void toggle_launcher_window(platform::UserEventTime event_time) {
     if (!platform::launcher_window_exists()) return;
     if (platform::launcher_window_visible().value_or(false)) {
-        platform::hide_launcher_window();
+        hide_window();
         return;
     }
-    platform::show_launcher_window();
-    platform::focus_launcher_window(event_time);
+    show_window();
+    focus_window(event_time);
 }
 
 void show_and_focus_launcher_window(platform::UserEventTime event_time) {
     if (!platform::launcher_window_exists()) return;
-    if (!platform::launcher_window_visible().value_or(false)) platform::show_launcher_window();
-    platform::focus_launcher_window(event_time);
+    if (!platform::launcher_window_visible().value_or(false)) show_window();
+    focus_window(event_time);
 }
 
 void hide_launcher_window_if_shown() {
     if (!platform::launcher_window_exists()) return;
-    if (platform::launcher_window_visible().value_or(true)) platform::hide_launcher_window();
+    if (platform::launcher_window_visible().value_or(true)) hide_window();
 }
 
 TrayActions tray_actions() {
@@ -75,6 +91,10 @@ void on_tray_menu_click(std::string_view item_id) { run_tray_menu_item(item_id, 
 
 std::expected<void, std::string> rebuild_tray() {
     return platform::set_tray_menu(build_tray_menu(load_snippets()), tray_actions());
+}
+
+void rebuild_tray_reporting() {
+    if (auto rebuilt = rebuild_tray(); !rebuilt) log_warning("the tray menu was not rebuilt: " + rebuilt.error());
 }
 
 void register_startup_hotkey() {

@@ -32,6 +32,10 @@ void on_tray_menu_click(std::string_view item_id);
 /// icon the first time).
 std::expected<void, std::string> rebuild_tray();
 
+/// rebuild_tray for callers that go on either way (start-up, a snippet
+/// change that has been written): a failure is logged, not returned.
+void rebuild_tray_reporting();
+
 /// Start-up: the stored shortcut, or Control+Space when it does not parse.
 void register_startup_hotkey();
 

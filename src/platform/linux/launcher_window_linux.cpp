@@ -4,6 +4,7 @@
 #include "event_loop.h"
 #include "launcher_window.h"
 #include "opener.h"
+#include "log.h"
 #include "page_assets.h"
 #include "window_icon.h"
 
@@ -199,7 +200,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     if (uri == nullptr) uri = "";
     if (wants_default_handler(type, action, uri)) {
         webkit_policy_decision_ignore(decision);
-        (void)open_with_default_handler(uri);
+        if (auto opened = open_with_default_handler(uri); !opened)
+            log_warning(std::string("the link ") + uri + " was not opened: " + opened.error());
         return TRUE;
     }
     // No second window ever, and nothing (a dropped file included) takes the

@@ -4,6 +4,7 @@
 
 #include "event_loop.h"
 #include "ewmh_window_facts.h"
+#include "log.h"
 #include "unicode_text.h"
 #include "window_rules.h"
 #include "x11_error_trap.h"
@@ -194,7 +195,8 @@ void request_activation(Display* d, Window w) {
     e.xclient.data.l[0] = 2; // the request comes from a direct user action
     e.xclient.data.l[1] = static_cast<long>(server_time(d));
     e.xclient.data.l[2] = 0;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    if (XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e) == 0)
+        log_warning("the activation of window " + std::to_string(w) + " could not be sent");
     XFlush(d);
 }
 
@@ -208,7 +210,10 @@ std::expected<std::vector<OpenWindowInfo>, std::string> list_open_windows() {
 
 void activate_window(std::uint32_t id, std::string_view app_name) {
     Display* d = connection();
-    if (d == nullptr) return;
+    if (d == nullptr) {
+        log_warning("no X display: window " + std::to_string(id) + " was not activated");
+        return;
+    }
     const auto clients = client_list(d);
     if (std::ranges::find(clients, static_cast<Window>(id)) != clients.end()) {
         request_activation(d, static_cast<Window>(id));
