@@ -21,6 +21,15 @@ const char* const command_line_usage =
 
 namespace {
 
+using Step = std::expected<void, std::string>;
+
+struct Parser {
+    std::span<const std::string_view> args;
+    std::size_t next = 0;
+    CommandLine line;
+    bool action_given = false;
+};
+
 std::optional<CommandLineAction> action_option(std::string_view arg) {
     if (arg == "--help" || arg == "-h") return CommandLineAction::help;
     if (arg == "--version") return CommandLineAction::version;
@@ -30,52 +39,55 @@ std::optional<CommandLineAction> action_option(std::string_view arg) {
     return std::nullopt;
 }
 
-std::expected<CommandLineAction, std::string> autostart_action(std::string_view value) {
-    if (value == "on") return CommandLineAction::autostart_on;
-    if (value == "off") return CommandLineAction::autostart_off;
+Step set_action(Parser& p, CommandLineAction action, std::string_view arg) {
+    if (p.action_given) return std::unexpected(std::string(arg) + " cannot be combined with another action");
+    p.line.action = action;
+    p.action_given = true;
+    return {};
+}
+
+// "--autostart on" or "--autostart=on".
+Step read_autostart(Parser& p, std::string_view arg) {
+    std::string_view value;
+    if (arg == "--autostart") {
+        if (p.next == p.args.size()) return std::unexpected(std::string("--autostart needs on or off"));
+        value = p.args[p.next++];
+    } else {
+        value = arg.substr(std::string_view("--autostart=").size());
+    }
+    if (value == "on") return set_action(p, CommandLineAction::autostart_on, "--autostart");
+    if (value == "off") return set_action(p, CommandLineAction::autostart_off, "--autostart");
     return std::unexpected("--autostart takes on or off, not '" + std::string(value) + "'");
+}
+
+Step read_screenshot(Parser& p) {
+    if (p.next == p.args.size()) return std::unexpected(std::string("--screenshot needs a file name"));
+    if (p.line.screenshot_path) return std::unexpected(std::string("--screenshot given twice"));
+    p.line.screenshot_path = std::string(p.args[p.next++]);
+    return {};
+}
+
+Step read_option(Parser& p) {
+    const std::string_view arg = p.args[p.next++];
+    if (auto action = action_option(arg)) return set_action(p, *action, arg);
+    if (arg == "--autostart" || arg.starts_with("--autostart=")) return read_autostart(p, arg);
+    if (arg == "--screenshot") return read_screenshot(p);
+    if (arg == "--exit-when-loaded") {
+        p.line.exit_when_loaded = true;
+        return {};
+    }
+    return std::unexpected("unknown option: " + std::string(arg));
 }
 
 } // namespace
 
 std::expected<CommandLine, std::string> parse_command_line(std::span<const std::string_view> args) {
-    CommandLine line;
-    bool action_given = false;
-    auto set_action = [&](CommandLineAction action, std::string_view arg) -> std::expected<void, std::string> {
-        if (action_given) return std::unexpected(std::string(arg) + " cannot be combined with another action");
-        line.action = action;
-        action_given = true;
-        return {};
-    };
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        std::expected<void, std::string> step;
-        if (auto action = action_option(arg)) {
-            step = set_action(*action, arg);
-        } else if (arg == "--autostart" || arg.starts_with("--autostart=")) {
-            std::string_view value;
-            if (arg == "--autostart") {
-                if (i + 1 == args.size()) return std::unexpected(std::string("--autostart needs on or off"));
-                value = args[++i];
-            } else {
-                value = arg.substr(std::string_view("--autostart=").size());
-            }
-            auto action = autostart_action(value);
-            if (!action) return std::unexpected(action.error());
-            step = set_action(*action, "--autostart");
-        } else if (arg == "--screenshot") {
-            if (i + 1 == args.size()) return std::unexpected(std::string("--screenshot needs a file name"));
-            if (line.screenshot_path) return std::unexpected(std::string("--screenshot given twice"));
-            line.screenshot_path = std::string(args[++i]);
-        } else if (arg == "--exit-when-loaded") {
-            line.exit_when_loaded = true;
-        } else {
-            return std::unexpected("unknown option: " + std::string(arg));
-        }
-        if (!step) return std::unexpected(step.error());
+    Parser p;
+    p.args = args;
+    while (p.next < args.size()) {
+        if (auto step = read_option(p); !step) return std::unexpected(step.error());
     }
-
+    const CommandLine& line = p.line;
     if (line.screenshot_path && line.exit_when_loaded)
         return std::unexpected(std::string("--screenshot and --exit-when-loaded exclude each other"));
     if (line.action != CommandLineAction::run && (line.screenshot_path || line.exit_when_loaded))

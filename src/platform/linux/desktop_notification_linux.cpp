@@ -8,6 +8,8 @@
 
 #include <gio/gio.h>
 
+#include <memory>
+
 namespace kavri::platform {
 namespace {
 
@@ -20,8 +22,10 @@ struct Pending {
     std::string body;
 };
 
+// The record rides through GLib's callbacks as user data; each step takes it
+// back into a unique_ptr and releases it only to hand it on.
 void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* pending = static_cast<Pending*>(data);
+    const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (reply != nullptr) {
@@ -30,17 +34,15 @@ void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
         log_warning("the desktop notification \"" + pending->summary + "\" was not shown: " + error->message);
         g_error_free(error);
     }
-    delete pending;
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer data) {
-    auto* pending = static_cast<Pending*>(data);
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_finish(result, &error);
     if (bus == nullptr) {
         log_warning("the desktop notification \"" + pending->summary + "\" was not shown: " + error->message);
         g_error_free(error);
-        delete pending;
         return;
     }
     GVariantBuilder hints;
@@ -50,14 +52,15 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
                                    pending->body.c_str(), nullptr, &hints, -1);
     g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                            "org.freedesktop.Notifications", "Notify", args, G_VARIANT_TYPE("(u)"),
-                           G_DBUS_CALL_FLAGS_NONE, notify_timeout_ms, nullptr, on_notified, pending);
+                           G_DBUS_CALL_FLAGS_NONE, notify_timeout_ms, nullptr, on_notified, pending.release());
     g_object_unref(bus);
 }
 
 } // namespace
 
 void show_desktop_notification(const std::string& summary, const std::string& body) {
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new Pending{summary, body});
+    auto pending = std::make_unique<Pending>(Pending{summary, body});
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, pending.release());
 }
 
 } // namespace kavri::platform
