@@ -1,7 +1,8 @@
 // CPU time of the clipboard watcher while nothing changes: over an idle
-// stretch with a short text on the clipboard, and with a 10 MB text held by
+// stretch with a short text on the clipboard, and with a 3 MB text held by
 // xclip, whose own count of selection requests shows how often the text
-// was transferred.
+// was transferred. Then the resident memory after a 50 MB copy, which is
+// too large to be recorded.
 //   tools/with-display build/bench/clipboard_watcher_bench [SECONDS] [MEGABYTES]
 #include "clipboard.h"
 #include "clipboard_history.h"
@@ -55,6 +56,14 @@ int requests_answered(const Owner& owner) {
     return count - 1; // the last line waits for the next request
 }
 
+long rss_kb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 void stop(const Owner& owner) {
     kill(owner.pid, SIGTERM);
     waitpid(owner.pid, nullptr, 0);
@@ -85,12 +94,13 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const int megabytes = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int megabytes = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::string folder = "/tmp/kavri-watcher-bench-" + std::to_string(getpid());
     std::system(("mkdir -p " + folder).c_str());
 
-    static kavri::ClipboardHistory history;
-    if (!kavri::platform::start_clipboard_watcher(history)) return 1;
+    kavri::ClipboardHistory history;
+    auto watcher = kavri::platform::start_clipboard_watcher(history);
+    if (!watcher) return 1;
 
     const std::string small = "a short text";
     std::ofstream(folder + "/small") << small;
@@ -105,6 +115,18 @@ int main(int argc, char** argv) {
     owner = own_clipboard(folder + "/large", folder + "/large.log");
     measure(("idle, " + std::to_string(megabytes) + " MB text on the clipboard").c_str(), seconds, history, owner,
             large.size());
+    stop(owner);
+
+    std::string huge;
+    while (huge.size() < 50u * 1024 * 1024) huge += "0123456789abcdef huge line\n";
+    std::ofstream(folder + "/huge", std::ios::binary) << huge;
+    huge = std::string();
+    const long rss_before = rss_kb();
+    owner = own_clipboard(folder + "/huge", folder + "/huge.log");
+    while (requests_answered(owner) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::printf("50 MB copy: RSS %.1f -> %.1f MB, history holds %zu entries\n", rss_before / 1024.0,
+                rss_kb() / 1024.0, kavri::clipboard_history_snapshot(history).size());
     stop(owner);
     std::system(("rm -rf " + folder).c_str());
     return 0;

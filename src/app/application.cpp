@@ -27,14 +27,11 @@ namespace {
 // Runs once, after the window exists and before the loop handles any event.
 // Only a watcher that cannot start stops the program; the tray and the
 // hotkey are extras the program can run without.
-bool run_startup_hook(ClipboardHistory& history) {
+std::expected<platform::ClipboardWatcher, std::string> run_startup_hook(ClipboardHistory& history) {
     rebuild_tray_reporting();
-    if (auto started = platform::start_clipboard_watcher(history); !started) {
-        std::fprintf(stderr, "kavri: %s\n", started.error().c_str());
-        return false;
-    }
-    register_startup_hotkey();
-    return true;
+    auto watcher = platform::start_clipboard_watcher(history);
+    if (watcher) register_startup_hotkey();
+    return watcher;
 }
 
 void on_remote_request(platform::RemoteRequest request) {
@@ -78,9 +75,9 @@ int run_application(int argc, char** argv) {
     if (auto exit_code = run_command_line_action(*options)) return *exit_code;
     if (!check_desktop_session()) return startup_failure_exit_code;
 
-    // Shared with the clipboard watcher, a detached thread that runs until
-    // the process ends, so the history is never destroyed.
-    auto& history = *new ClipboardHistory;
+    // Shared with the clipboard watcher, which is stopped before it goes:
+    // the watcher is made later, so it is destroyed first.
+    ClipboardHistory history;
 
     if (!platform::init_desktop(argc, argv)) return startup_failure_exit_code;
 
@@ -95,7 +92,11 @@ int run_application(int argc, char** argv) {
         std::fprintf(stderr, "kavri: %s\n", created.error().c_str());
         return startup_failure_exit_code;
     }
-    if (!run_startup_hook(history)) return startup_failure_exit_code;
+    auto watcher = run_startup_hook(history);
+    if (!watcher) {
+        std::fprintf(stderr, "kavri: %s\n", watcher.error().c_str());
+        return startup_failure_exit_code;
+    }
     // Owning the bus name is asynchronous and start-up does not wait for it.
     platform::start_remote_control(on_remote_request);
 

@@ -11,18 +11,27 @@ bool record_clipboard_text(ClipboardHistory& history, std::string& last_seen, co
     // A blank text leaves `last_seen` alone, so copying the previous text
     // again right after it is still recognised as nothing new.
     if (is_blank(text)) return false;
+    // The watcher never reads more than this; a caller that did gets the
+    // same answer as for a text it could not read.
+    if (text.size() > clipboard_entry_byte_limit) return false;
     last_seen = text;
 
-    std::lock_guard guard(history.lock);
-    std::erase(history.entries, text);
-    history.entries.insert(history.entries.begin(), text);
-    if (history.entries.size() > clipboard_history_limit) history.entries.resize(clipboard_history_limit);
+    std::lock_guard guard(history.m_lock);
+    auto& entries = history.m_entries;
+    std::erase(entries, text);
+    entries.insert(entries.begin(), text);
+    std::size_t kept = 0;
+    std::size_t bytes = 0;
+    while (kept < entries.size() && kept < clipboard_history_limit &&
+           bytes + entries[kept].size() <= clipboard_history_byte_limit)
+        bytes += entries[kept++].size();
+    entries.resize(kept);
     return true;
 }
 
-std::vector<std::string> clipboard_history_snapshot(ClipboardHistory& history) {
-    std::lock_guard guard(history.lock);
-    return history.entries;
+std::vector<std::string> clipboard_history_snapshot(const ClipboardHistory& history) {
+    std::lock_guard guard(history.m_lock);
+    return history.m_entries;
 }
 
 } // namespace kavri

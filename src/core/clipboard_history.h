@@ -9,12 +9,28 @@
 namespace kavri {
 
 inline constexpr std::size_t clipboard_history_limit = 20;
+/// A copied text longer than this is not recorded at all: cutting it would
+/// put back a different text than was copied.
+inline constexpr std::size_t clipboard_entry_byte_limit = std::size_t{4} << 20;
+/// All entries together; a new text pushes out the oldest ones until the
+/// total fits again (the newest text always fits, see the entry limit).
+inline constexpr std::size_t clipboard_history_byte_limit = std::size_t{8} << 20;
 
-/// Newest first, at most 20, no two equal, no blank entry. Shared between the
-/// watcher thread and the main thread; every access takes `lock`.
-struct ClipboardHistory {
-    std::mutex lock;
-    std::vector<std::string> entries;
+/// Newest first, at most 20 entries and 8 MiB, no two equal, no blank entry.
+/// Shared between the watcher thread and the main thread; both functions
+/// below take its lock, each for one short list operation.
+class ClipboardHistory {
+public:
+    ClipboardHistory() = default;
+    ClipboardHistory(const ClipboardHistory&) = delete;
+    ClipboardHistory& operator=(const ClipboardHistory&) = delete;
+
+private:
+    friend bool record_clipboard_text(ClipboardHistory&, std::string&, const std::string&);
+    friend std::vector<std::string> clipboard_history_snapshot(const ClipboardHistory&);
+
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_entries;
 };
 
 /// One look of the watcher at a text read from the clipboard. `last_seen`
@@ -22,6 +38,6 @@ struct ClipboardHistory {
 bool record_clipboard_text(ClipboardHistory& history, std::string& last_seen, const std::string& text);
 
 /// A copy, newest first.
-std::vector<std::string> clipboard_history_snapshot(ClipboardHistory& history);
+std::vector<std::string> clipboard_history_snapshot(const ClipboardHistory& history);
 
 } // namespace kavri

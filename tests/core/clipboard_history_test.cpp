@@ -81,6 +81,38 @@ TEST(clipboard_history, holds_the_newest_twenty) {
     EXPECT_EQ(after.back(), "text 2");
 }
 
+TEST(clipboard_history, is_bounded_in_bytes_oldest_dropped_first) {
+    const std::size_t mib = std::size_t{1} << 20;
+    auto text_of = [](char c, std::size_t size) { return std::string(size, c); };
+    ClipboardHistory history;
+    std::string last_seen;
+    // Three texts of 3 MiB: the third pushes the first out (9 MiB > 8 MiB).
+    for (char c : {'a', 'b', 'c'}) EXPECT_TRUE(record_clipboard_text(history, last_seen, text_of(c, 3 * mib)));
+    EXPECT_EQ(clipboard_history_snapshot(history), (std::vector<std::string>{text_of('c', 3 * mib), text_of('b', 3 * mib)}));
+    // Small texts still fit beside them.
+    EXPECT_TRUE(record_clipboard_text(history, last_seen, "small"));
+    EXPECT_EQ(clipboard_history_snapshot(history).size(), 3u);
+    // A text at the entry limit fits alone with what leaves room for it.
+    EXPECT_TRUE(record_clipboard_text(history, last_seen, text_of('d', clipboard_entry_byte_limit)));
+    const auto entries = clipboard_history_snapshot(history);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0][0], 'd');
+    EXPECT_EQ(entries[1], "small");
+    EXPECT_EQ(entries[2][0], 'c');
+    std::size_t total = 0;
+    for (const auto& e : entries) total += e.size();
+    EXPECT_LE(total, clipboard_history_byte_limit);
+}
+
+TEST(clipboard_history, a_text_over_the_entry_limit_is_not_recorded) {
+    ClipboardHistory history;
+    std::string last_seen;
+    EXPECT_TRUE(record_clipboard_text(history, last_seen, "kept"));
+    EXPECT_FALSE(record_clipboard_text(history, last_seen, std::string(clipboard_entry_byte_limit + 1, 'x')));
+    EXPECT_THAT(clipboard_history_snapshot(history), ElementsAre("kept"));
+    EXPECT_EQ(last_seen, "kept");
+}
+
 TEST(clipboard_history, snapshot_is_a_copy) {
     ClipboardHistory history;
     std::string last_seen;

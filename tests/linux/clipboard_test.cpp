@@ -6,28 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace kavri::platform {
 namespace {
 
 using namespace kavri::testing;
-
-ClipboardHistory history;
-
-std::string front() {
-    const auto entries = clipboard_history_snapshot(history);
-    return entries.empty() ? std::string() : entries.front();
-}
-
-std::size_t count_of(const std::string& text) {
-    const auto entries = clipboard_history_snapshot(history);
-    return static_cast<std::size_t>(std::ranges::count(entries, text));
-}
-
-// The watcher looks once a second; a new text shows within about two.
-bool recorded(const std::string& text) {
-    return pump_until([&] { return front() == text; }, 4s);
-}
 
 std::filesystem::path file_with(const std::string& bytes) {
     static int n = 0;
@@ -41,6 +25,43 @@ std::filesystem::path file_with(const std::string& bytes) {
 std::unique_ptr<Background> xclip_owner(const std::string& bytes, const char* target = "UTF8_STRING") {
     return std::make_unique<Background>(std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-t",
                                                                  target, "-i", file_with(bytes).string()});
+}
+
+// xclip holding a file as `target`, with its report of the selection
+// requests it answered kept in a log.
+struct LoggedOwner {
+    std::unique_ptr<Background> process;
+    std::filesystem::path log;
+
+    // xclip writes "Waiting for selection request number N" before each
+    // transfer of its data; a request for TARGETS is not counted, and a
+    // transfer in increments counts once it has ended.
+    int answered() const {
+        std::ifstream in(log);
+        std::string line;
+        int waits = 0;
+        while (std::getline(in, line)) waits += line.find("selection request number") != std::string::npos;
+        return std::max(waits - 1, 0);
+    }
+};
+
+LoggedOwner logged_xclip_owner(const std::filesystem::path& file, const char* target) {
+    const auto log = file_with("");
+    const std::string command = std::string("exec xclip -quiet -selection clipboard -t ") + target + " -i " +
+                                file.string() + " 2>" + log.string();
+    return {std::make_unique<Background>(std::vector<std::string>{"sh", "-c", command}), log};
+}
+
+// A real PNG image, as an image viewer or a browser puts it on the clipboard.
+std::filesystem::path png_file() {
+    const auto path = file_with("");
+    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+    gdk_pixbuf_fill(pixels, 0x3366ccff);
+    GError* error = nullptr;
+    EXPECT_TRUE(gdk_pixbuf_save(pixels, path.c_str(), "png", &error, nullptr)) << (error ? error->message : "");
+    if (error) g_error_free(error);
+    g_object_unref(pixels);
+    return path;
 }
 
 // A clipboard owner of this process with the targets a password manager
@@ -73,15 +94,33 @@ void own_clipboard(Owner& owner) {
         [](GtkClipboard*, gpointer) {}, &owner);
 }
 
+// Each test has a history of its own and a watcher that is stopped before
+// the history goes.
 class clipboard : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool started = false;
-        if (!started) {
-            ASSERT_TRUE(start_clipboard_watcher(history));
-        }
-        started = true;
+    void SetUp() override {
+        auto started = start_clipboard_watcher(history);
+        ASSERT_TRUE(started);
+        watcher.emplace(std::move(*started));
     }
+
+    std::string front() const {
+        const auto entries = clipboard_history_snapshot(history);
+        return entries.empty() ? std::string() : entries.front();
+    }
+
+    std::size_t count_of(const std::string& text) const {
+        const auto entries = clipboard_history_snapshot(history);
+        return static_cast<std::size_t>(std::ranges::count(entries, text));
+    }
+
+    // The watcher looks once a second; a new text shows within about two.
+    bool recorded(const std::string& text) const {
+        return pump_until([&] { return front() == text; }, 4s);
+    }
+
+    ClipboardHistory history;
+    std::optional<ClipboardWatcher> watcher;
 };
 
 TEST_F(clipboard, texts_are_recorded_newest_first_without_duplicates) {
@@ -143,6 +182,42 @@ TEST_F(clipboard, content_marked_secret_is_never_recorded) {
     Owner plain{"hunter2-password", false, 0};
     own_clipboard(plain);
     EXPECT_TRUE(recorded("hunter2-password"));
+}
+
+TEST_F(clipboard, an_image_is_not_recorded_as_text) {
+    auto before = xclip_owner("text before the image");
+    ASSERT_TRUE(recorded("text before the image"));
+    // xclip hands its bytes over for any target asked, so only asking for
+    // the targets it lists keeps the PNG out.
+    const auto image = logged_xclip_owner(png_file(), "image/png");
+    pump_for(2500ms);
+    EXPECT_EQ(image.answered(), 0) << "only the list of targets was asked for";
+    auto after = xclip_owner("text after the image");
+    ASSERT_TRUE(recorded("text after the image"));
+    EXPECT_EQ(clipboard_history_snapshot(history),
+              (std::vector<std::string>{"text after the image", "text before the image"}));
+}
+
+TEST_F(clipboard, a_text_over_the_entry_limit_is_not_recorded) {
+    auto before = xclip_owner("text before the large one");
+    ASSERT_TRUE(recorded("text before the large one"));
+    std::string large;
+    while (large.size() <= clipboard_entry_byte_limit) large += "a line of a large log file\n";
+    const auto owner = logged_xclip_owner(file_with(large), "UTF8_STRING");
+    ASSERT_TRUE(pump_until([&] { return owner.answered() >= 1; }, 8s)) << "the watcher asked for the text";
+    auto after = xclip_owner("text after the large one");
+    ASSERT_TRUE(recorded("text after the large one"));
+    EXPECT_EQ(clipboard_history_snapshot(history),
+              (std::vector<std::string>{"text after the large one", "text before the large one"}));
+}
+
+TEST_F(clipboard, a_stopped_watcher_records_nothing_more) {
+    auto first = xclip_owner("seen while watching");
+    ASSERT_TRUE(recorded("seen while watching"));
+    watcher.reset();
+    auto later = xclip_owner("copied after the stop");
+    pump_for(2500ms);
+    EXPECT_EQ(clipboard_history_snapshot(history), std::vector<std::string>{"seen while watching"});
 }
 
 TEST_F(clipboard, an_owner_that_never_answers_holds_nothing_up) {

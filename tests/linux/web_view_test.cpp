@@ -276,10 +276,7 @@ TEST_F(WebViewTest, SearchFilesLooksInTheFoldersOfTheStoredSettings) {
 }
 
 TEST_F(WebViewTest, ClipboardHistoryCommandReadsTheSharedHistoryNewestFirst) {
-    {
-        std::lock_guard lock(history.lock);
-        history.entries.clear();
-    }
+    // Only this test writes the history, and no watcher runs here.
     EXPECT_EQ(invoke("get_clipboard_history"), Json::array());
     std::string last_seen;
     record_clipboard_text(history, last_seen, "older");
