@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,29 @@ inline constexpr std::size_t data_file_size_limit = std::size_t{64} * 1024 * 102
 /// the file holds, so it must not be replaced on the strength of that read.
 enum class ReadState { missing, read, unusable, failed };
 
+/// What tells one version of a file from another without reading it: which
+/// file it is (a replacement by rename is another file), its size and its
+/// modification and change times to the nanosecond.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct FileRead {
     ReadState state = ReadState::missing;
     std::string bytes; // ReadState::read
     std::string error; // ReadState::failed: the system's text; unusable: why
+    FileStamp stamp;   // ReadState::read: of the file that was read
 };
+
+/// The stamp of the file at `path` (a link is followed), or nullopt when
+/// there is none or it cannot be looked at.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 /// Reads a regular file whole, without ever blocking on a FIFO or device and
 /// without reading past `size_limit`.

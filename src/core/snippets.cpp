@@ -7,6 +7,9 @@
 #include "utf8_path.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
 
 namespace kavri {
 namespace {
@@ -40,6 +43,59 @@ StoredList parse_stored(const FileRead& stored) {
     return {std::move(*snippets), false};
 }
 
+// The list as last read or written, with the stamp of the file it came
+// from: the Snippets tab asks for the whole list on every keystroke, and a
+// stamp is far cheaper than reading and parsing the file again. A stamp is
+// kept only when the file cannot still be changing within its timestamp's
+// granularity, so an edit in place that keeps the size is not missed.
+struct SnippetCache {
+    std::mutex mutex;
+    std::filesystem::path path;
+    std::optional<FileStamp> stamp;
+    std::vector<Snippet> snippets;
+    std::optional<std::string> json_text; // made on first demand
+};
+
+SnippetCache& snippet_cache() {
+    static SnippetCache cache;
+    return cache;
+}
+
+// Coarse file-system clocks tick every few milliseconds, some every second
+// or two; a file modified this recently might change again unseen.
+constexpr std::int64_t settled_after_ns = 3'000'000'000;
+
+bool has_settled(const FileStamp& stamp) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - stamp.modified_ns >= settled_after_ns;
+}
+
+std::string compact_text(const std::vector<Snippet>& snippets) {
+    return snippets_to_json(snippets).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Brings the cache up to the file at `path`; the caller holds the mutex.
+void refresh(SnippetCache& cache, const std::filesystem::path& path) {
+    if (cache.stamp && cache.path == path && file_stamp(path) == cache.stamp) return;
+    const FileRead stored = read_data_file(path);
+    if (stored.state == ReadState::failed) log_warning("cannot read " + utf8_from_path(path) + ": " + stored.error);
+    cache.path = path;
+    cache.snippets = parse_stored(stored).snippets;
+    cache.json_text.reset();
+    cache.stamp.reset();
+    if (stored.state == ReadState::read && has_settled(stored.stamp)) cache.stamp = stored.stamp;
+}
+
+// After a write under the file's lock, the new list is what the file holds.
+void remember_written(const std::filesystem::path& path, std::vector<Snippet> snippets) {
+    SnippetCache& cache = snippet_cache();
+    const std::scoped_lock lock(cache.mutex);
+    cache.path = path;
+    cache.snippets = std::move(snippets);
+    cache.json_text.reset();
+    cache.stamp = file_stamp(path);
+}
+
 template <typename Change>
 std::expected<void, std::string> change_stored_list(Change change) {
     const auto path = snippets_path();
@@ -51,7 +107,9 @@ std::expected<void, std::string> change_stored_list(Change change) {
     change(stored.snippets);
     const auto text = to_pretty_text(snippets_to_json(stored.snippets));
     if (!text) return std::unexpected(text.error());
-    return finish_data_file_update(*update, *text, stored.unusable);
+    if (auto written = finish_data_file_update(*update, *text, stored.unusable); !written) return written;
+    remember_written(*path, std::move(stored.snippets));
+    return {};
 }
 
 } // namespace
@@ -95,9 +153,21 @@ std::vector<Snippet> load_snippets() {
     const auto path = snippets_path();
     if (!path) return {};
     if (auto created = create_data_folder(); !created) log_warning(created.error());
-    const FileRead stored = read_data_file(*path);
-    if (stored.state == ReadState::failed) log_warning("cannot read " + utf8_from_path(*path) + ": " + stored.error);
-    return parse_stored(stored).snippets;
+    SnippetCache& cache = snippet_cache();
+    const std::scoped_lock lock(cache.mutex);
+    refresh(cache, *path);
+    return cache.snippets;
+}
+
+std::string snippets_json_text() {
+    const auto path = snippets_path();
+    if (!path) return "[]";
+    if (auto created = create_data_folder(); !created) log_warning(created.error());
+    SnippetCache& cache = snippet_cache();
+    const std::scoped_lock lock(cache.mutex);
+    refresh(cache, *path);
+    if (!cache.json_text) cache.json_text = compact_text(cache.snippets);
+    return *cache.json_text;
 }
 
 std::expected<void, std::string> write_snippets(const std::filesystem::path& path,

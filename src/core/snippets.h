@@ -26,8 +26,16 @@ std::optional<std::vector<Snippet>> parse_snippets(std::string_view text);
 Json snippets_to_json(const std::vector<Snippet>& snippets);
 std::string snippets_to_text(const std::vector<Snippet>& snippets);
 
-/// The stored list, or the empty list; never fails.
+/// The stored list, or the empty list; never fails. The list is kept in
+/// memory with the stamp of the file it was read from (FileStamp), and every
+/// call first compares that stamp with the file's, so a change made by any
+/// program shows at the next call. Safe to call from any thread.
 std::vector<Snippet> load_snippets();
+
+/// get_snippets' answer: load_snippets() as compact JSON text, members in
+/// field order, tags null when none, invalid UTF-8 as U+FFFD. Kept with the
+/// list, so repeated calls over an unchanged file do no JSON work at all.
+std::string snippets_json_text();
 
 std::expected<void, std::string> write_snippets(const std::filesystem::path& path,
                                                 const std::vector<Snippet>& snippets);

@@ -97,12 +97,23 @@ std::expected<void, std::string> check_writable(const std::filesystem::path& pat
     return {};
 }
 
-} // namespace
-
 // A read of a regular file is not interrupted by signals on local file
 // systems; on the ones where it can be, a few more tries are enough, and a
 // read that keeps failing so is reported like any other.
 constexpr int interrupted_read_retries = 8;
+
+FileStamp stamp_of(const struct stat& info) {
+    constexpr std::int64_t ns_per_second = 1'000'000'000;
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * ns_per_second + info.st_mtim.tv_nsec;
+    stamp.changed_ns = static_cast<std::int64_t>(info.st_ctim.tv_sec) * ns_per_second + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
 
 FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limit) {
     FileRead result;
@@ -154,7 +165,14 @@ FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limi
     }
     result.state = ReadState::read;
     result.bytes = std::move(bytes);
+    result.stamp = stamp_of(info);
     return result;
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return stamp_of(info);
 }
 
 std::expected<void, std::string> check_writable(const std::filesystem::path& path) {
