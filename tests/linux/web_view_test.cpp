@@ -4,8 +4,10 @@
 #include "clipboard_history.h"
 #include "data_dir.h"
 #include "host_commands.h"
+#include "desktop_test_support.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
+#include "page_bridge.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, ...) would clash with its names.
@@ -25,24 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Runs the main loop until `done` holds; false after the timeout.
-bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    // A periodic wake-up so that a blocking iteration never sleeps past the deadline.
-    const guint wake = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    bool held = done();
-    while (!held && std::chrono::steady_clock::now() < deadline) {
-        g_main_context_iteration(nullptr, TRUE);
-        held = done();
-    }
-    g_source_remove(wake);
-    return held;
-}
-
-void spin_for(std::chrono::milliseconds time) {
-    spin_until([] { return false; }, time);
-}
+using testing::pump_for;
+using testing::pump_until;
+using testing::run;
 
 struct JsCall {
     bool finished = false;
@@ -73,7 +60,7 @@ std::string run_js(const std::string& body, GVariant* arguments = nullptr) {
             call.finished = true;
         },
         &call);
-    if (!spin_until([&] { return call.finished; })) ADD_FAILURE() << "script did not finish: " << body;
+    if (!pump_until([&] { return call.finished; }, 20s)) ADD_FAILURE() << "script did not finish: " << body;
     if (!call.error.empty()) ADD_FAILURE() << "script failed: " << call.error << "\n" << body;
     return call.text;
 }
@@ -112,9 +99,7 @@ std::expected<Json, std::string> shell(const std::string& operation, const std::
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 fs::path home() { return fs::path(std::getenv("HOME")); }
@@ -124,32 +109,17 @@ std::string current_uri() {
     return uri != nullptr ? uri : "";
 }
 
-void load_and_wait(const char* uri) {
+void load_and_wait(const std::string& uri) {
     bool finished = false;
     const gulong handler = g_signal_connect(platform::launcher_web_view(), "load-changed",
                                             G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                                                 if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(data) = true;
                                             }),
                                             &finished);
-    webkit_web_view_load_uri(platform::launcher_web_view(), uri);
-    const bool loaded = spin_until([&] { return finished; });
+    webkit_web_view_load_uri(platform::launcher_web_view(), uri.c_str());
+    const bool loaded = pump_until([&] { return finished; }, 20s);
     g_signal_handler_disconnect(platform::launcher_web_view(), handler);
     ASSERT_TRUE(loaded) << "no load of " << uri;
-}
-
-void run_command(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    GError* error = nullptr;
-    gint status = 0;
-    if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                      &status, &error)) {
-        ADD_FAILURE() << argv[0] << ": " << error->message;
-        g_error_free(error);
-        return;
-    }
-    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << argv[0] << " failed";
 }
 
 // The history that get_clipboard_history of the test window reads.
@@ -166,12 +136,12 @@ protected:
         ASSERT_TRUE(created) << created.error();
         bool loaded = false;
         platform::when_launcher_page_loaded([&] { loaded = true; });
-        ASSERT_TRUE(spin_until([&] { return loaded; }, 30s)) << "the page did not load";
+        ASSERT_TRUE(pump_until([&] { return loaded; }, 30s)) << "the page did not load";
     }
 
     void SetUp() override {
         fs::remove_all(home() / ".kavri");
-        if (current_uri() != platform::app_origin) load_and_wait(platform::app_origin);
+        if (current_uri() != std::string(app_origin)) load_and_wait(std::string(app_origin));
         ASSERT_EQ(run_js("return typeof window.__kavri;"), "object");
     }
 
@@ -290,7 +260,7 @@ TEST_F(WebViewTest, OpenWindowsComeAsRecordsAndFocusWindowAlwaysAnswersNull) {
     ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                               &pid, nullptr));
     Json probe;
-    const bool listed = spin_until([&] {
+    const bool listed = pump_until([&] {
         auto windows = invoke("app_get_open_windows");
         if (!windows || !windows->is_array()) return false;
         for (const Json& window : *windows)
@@ -344,7 +314,7 @@ TEST_F(WebViewTest, ShellOperationsOutsideTheGrantedTwoAreRefusedAndDoNothing) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), std::string("operation not allowed: ") + operation);
     }
-    spin_for(100ms);
+    pump_for(100ms);
     EXPECT_TRUE(platform::launcher_window_exists());
     EXPECT_EQ(platform::launcher_window_visible(), true);
     int width = 0, height = 0;
@@ -417,7 +387,7 @@ TEST_F(WebViewTest, ScriptsAndImagesComeWithTheirContentTypes) {
 TEST_F(WebViewTest, AnAddressOtherThanTheRootShowsTheNotFoundErrorPage) {
     load_and_wait("kavri://app/nope");
     std::string shown;
-    const bool drawn = spin_until([&] {
+    const bool drawn = pump_until([&] {
         shown = run_js(R"js(
             const h1 = document.querySelector('h1'), p = document.querySelector('p');
             return h1 && p ? h1.textContent + '|' + p.textContent : '';)js");
@@ -436,13 +406,13 @@ TEST_F(WebViewTest, ScriptNavigationAwayFromTheAppOriginDoesNotHappen) {
         g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&builder, "{sv}", "target", g_variant_new_string(target));
         run_js("window.location.href = target; return 'asked';", g_variant_builder_end(&builder));
-        spin_for(300ms);
-        EXPECT_EQ(current_uri(), platform::app_origin);
+        pump_for(300ms);
+        EXPECT_EQ(current_uri(), std::string(app_origin));
         EXPECT_EQ(run_js("return typeof window.__kavri;"), "object") << "the page was replaced";
     }
     run_js("window.open('https://example.com/', '_blank'); return 'asked';");
-    spin_for(300ms);
-    EXPECT_EQ(current_uri(), platform::app_origin);
+    pump_for(300ms);
+    EXPECT_EQ(current_uri(), std::string(app_origin));
 }
 
 TEST_F(WebViewTest, ThePageSeesTheWindowGainFocusWhenShown) {
@@ -451,7 +421,7 @@ TEST_F(WebViewTest, ThePageSeesTheWindowGainFocusWhenShown) {
     ASSERT_TRUE(platform::show_launcher_window());
     ASSERT_TRUE(platform::focus_launcher_window(0));
     std::string state;
-    EXPECT_TRUE(spin_until([&] {
+    EXPECT_TRUE(pump_until([&] {
         state = run_js("return String(window.__focusCount > 0 && document.hasFocus());");
         return state == "true";
     })) << state;
@@ -465,10 +435,10 @@ std::string launcher_xid() {
 TEST_F(WebViewTest, ZoomKeysAndControlWheelLeaveTheZoomAlone) {
     ASSERT_TRUE(platform::show_launcher_window());
     ASSERT_TRUE(platform::focus_launcher_window(0));
-    ASSERT_TRUE(spin_until([] { return run_js("return String(document.hasFocus());") == "true"; }));
-    run_command({"xdotool", "mousemove", "--window", launcher_xid(), "300", "300", "key", "ctrl+plus",
+    ASSERT_TRUE(pump_until([] { return run_js("return String(document.hasFocus());") == "true"; }));
+    run({"xdotool", "mousemove", "--window", launcher_xid(), "300", "300", "key", "ctrl+plus",
                  "ctrl+equal", "ctrl+KP_Add", "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl"});
-    spin_for(500ms);
+    pump_for(500ms);
     EXPECT_EQ(webkit_web_view_get_zoom_level(platform::launcher_web_view()), 1.0);
     EXPECT_EQ(run_js("return String(window.devicePixelRatio * window.innerWidth);"), "1100");
 }
@@ -506,7 +476,7 @@ protected:
         fs::remove(record_file());
         ASSERT_TRUE(platform::show_launcher_window());
         ASSERT_TRUE(platform::focus_launcher_window(0));
-        ASSERT_TRUE(spin_until([] { return run_js("return String(document.hasFocus());") == "true"; }));
+        ASSERT_TRUE(pump_until([] { return run_js("return String(document.hasFocus());") == "true"; }));
     }
 
     // Puts one link over the top-left corner of the page.
@@ -533,7 +503,7 @@ protected:
         for (const auto& key : keys) command.insert(command.end(), {"keydown", key});
         command.insert(command.end(), {"click", button});
         for (const auto& key : keys) command.insert(command.end(), {"keyup", key});
-        run_command(command);
+        run(command);
     }
 
     static std::string opened() { return fs::exists(record_file()) ? read_file(record_file()) : ""; }
@@ -559,15 +529,15 @@ TEST_F(ExternalLinkTest, BlankTargetAndModifiedClicksOpenWithTheDefaultHandler) 
         place_link(c.href, c.target);
         click_link(c.button, c.keys);
         expected += std::string(c.href) + "\n";
-        EXPECT_TRUE(spin_until([&] { return opened() == expected; })) << opened();
-        EXPECT_EQ(current_uri(), platform::app_origin);
+        EXPECT_TRUE(pump_until([&] { return opened() == expected; })) << opened();
+        EXPECT_EQ(current_uri(), std::string(app_origin));
     }
 }
 
 TEST_F(ExternalLinkTest, OpenTargetHandsTheTextToTheDefaultHandlerUnchanged) {
     const std::string address = "https://example.com/search?q=%E3%81%82%20b";
     EXPECT_EQ(invoke("open_target", Json{{"path", address}}.dump()), Json(nullptr));
-    EXPECT_TRUE(spin_until([&] { return opened() == address + "\n"; })) << opened();
+    EXPECT_TRUE(pump_until([&] { return opened() == address + "\n"; })) << opened();
 }
 
 TEST_F(ExternalLinkTest, OtherClicksNeitherOpenNorNavigate) {
@@ -587,14 +557,14 @@ TEST_F(ExternalLinkTest, OtherClicksNeitherOpenNorNavigate) {
         SCOPED_TRACE(c.href);
         place_link(c.href, c.target);
         click_link(c.button);
-        spin_for(300ms);
-        EXPECT_EQ(current_uri(), platform::app_origin);
+        pump_for(300ms);
+        EXPECT_EQ(current_uri(), std::string(app_origin));
     }
     // A click that does open, after all the others: once it is recorded,
     // the clicks before it have been handled too.
     place_link("https://example.com/last", "_blank");
     click_link("1");
-    EXPECT_TRUE(spin_until([] { return !opened().empty(); }));
+    EXPECT_TRUE(pump_until([] { return !opened().empty(); }));
     EXPECT_EQ(opened(), "https://example.com/last\n");
 }
 

@@ -1,0 +1,47 @@
+// The page's channel to the host: the script that gives the page
+// window.__kavri, the message it sends, and the answer it gets back. The web
+// view backend supplies only the way a text is posted to the host.
+#pragma once
+
+#include "json_text.h"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace kavri {
+
+/// The page's origin; the web view never leaves it and only it gets the bridge.
+inline constexpr std::string_view app_origin = "kavri://app/";
+
+/// True for an address of the page's origin.
+bool on_app_origin(std::string_view address);
+
+/// The script that runs before any script of the page. `post_function` is a
+/// JavaScript expression, evaluated once at the start, that gives a function
+/// taking the message text and returning a promise of the answer text (a
+/// rejection carries the failure text), or a falsy value when the host is
+/// not reachable, in which case the page gets no bridge.
+std::string bridge_script(std::string_view post_function);
+
+enum class BridgeKind { command, shell };
+
+/// One call of the page: {"kind": "command" | "shell", "name": text, "args": any}.
+struct BridgeMessage {
+    BridgeKind kind;
+    std::string name;
+    Json args;
+};
+
+/// Error: "malformed bridge message" for anything but the shape above.
+std::expected<BridgeMessage, std::string> decode_bridge_message(std::string_view text);
+
+/// The success value as the page's script reads it: compact JSON text,
+/// members in their order. Bytes that are not UTF-8 (file names may hold
+/// them) become U+FFFD.
+std::string bridge_answer_text(const Json& value);
+
+/// A command's failure value as the text the page's promise rejects with.
+std::string bridge_failure_text(const Json& failure);
+
+} // namespace kavri

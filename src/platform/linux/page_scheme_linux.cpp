@@ -1,0 +1,58 @@
+#include "page_scheme_linux.h"
+
+#include "page_assets.h"
+
+#include <string>
+#include <utility>
+
+namespace kavri::platform {
+namespace {
+
+struct ServedAsset {
+    std::string bytes;
+    std::string content_type;
+};
+
+std::expected<ServedAsset, std::string> find_asset(const char* path) {
+    auto asset = resolve_page_asset(page_assets(), path != nullptr ? path : "");
+    if (!asset) return std::unexpected(asset.error());
+    auto bytes = decompress_page_asset(**asset);
+    if (!bytes) return std::unexpected(bytes.error());
+    return ServedAsset{std::move(*bytes), std::string(content_type_for((*asset)->key))};
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+    auto asset = find_asset(webkit_uri_scheme_request_get_path(request));
+    if (!asset) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GBytes* body = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+    // The content type alone does not show in the response's headers, which
+    // scripts of the page (fetch) read.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(body);
+}
+
+} // namespace
+
+void register_page_scheme(WebKitWebContext* context) {
+    webkit_web_context_register_uri_scheme(context, "kavri", serve_asset, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "kavri");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "kavri");
+}
+
+} // namespace kavri::platform

@@ -1,0 +1,172 @@
+#include "web_view_linux.h"
+
+#include "clipboard.h"
+#include "launcher_window.h"
+#include "link_policy.h"
+#include "log.h"
+#include "opener.h"
+#include "page_bridge.h"
+#include "page_scheme_linux.h"
+#include "shell_operations.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace kavri::platform {
+namespace {
+
+// The name of the script message handler; the post function below uses it too.
+constexpr const char* bridge_handler = "kavri";
+constexpr const char* post_function =
+    "window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kavri &&"
+    " ((handler) => handler.postMessage.bind(handler))(window.webkit.messageHandlers.kavri)";
+
+struct WebView {
+    CommandDispatcher dispatcher;
+};
+
+WebView web_view;
+
+bool view_on_app_origin(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr && on_app_origin(uri);
+}
+
+// --- The page's calls to the host ------------------------------------------
+
+std::expected<Json, std::string> run_shell_operation(const ShellOperation& operation) {
+    if (std::holds_alternative<HideWindow>(operation)) {
+        hide_launcher_window();
+        return Json(nullptr);
+    }
+    if (auto written = write_clipboard_text(std::get<WriteClipboardText>(operation).text); !written)
+        return std::unexpected(written.error());
+    return Json(nullptr);
+}
+
+std::expected<Json, std::string> answer_message(std::string_view text) {
+    auto message = decode_bridge_message(text);
+    if (!message) return std::unexpected(message.error());
+    if (message->kind == BridgeKind::shell) {
+        auto operation = decode_shell_operation(message->name, message->args);
+        if (!operation) return std::unexpected(operation.error());
+        return run_shell_operation(*operation);
+    }
+    auto result = web_view.dispatcher(message->name, message->args);
+    if (!result) return std::unexpected(bridge_failure_text(result.error()));
+    return std::move(*result);
+}
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer view) {
+    std::expected<Json, std::string> answer;
+    // Navigation never leaves the app origin, so this only matters if some
+    // other document ever got into the view: it gets no host access.
+    if (!view_on_app_origin(WEBKIT_WEB_VIEW(view))) {
+        answer = std::unexpected("the host bridge serves only the page of " + std::string(app_origin));
+    } else if (!jsc_value_is_string(value)) {
+        answer = std::unexpected(std::string("malformed bridge message"));
+    } else {
+        gchar* text = jsc_value_to_string(value);
+        try {
+            answer = answer_message(text);
+        } catch (const std::exception& error) {
+            answer = std::unexpected(std::string(error.what()));
+        }
+        g_free(text);
+    }
+    if (!answer) {
+        webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+        return TRUE;
+    }
+    // The value crosses as JSON text that the page script parses: objects
+    // handed over as values would lose the order of their members.
+    const std::string json = bridge_answer_text(*answer);
+    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), json.c_str());
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+    return TRUE;
+}
+
+// --- Navigation --------------------------------------------------------------
+
+LinkActivation link_activation(WebKitPolicyDecisionType type, WebKitNavigationAction* action, const char* uri) {
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    const char* frame = webkit_navigation_action_get_frame_name(action);
+    return {
+        .address = uri,
+        .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+        .link_clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+        .mouse_button = webkit_navigation_action_get_mouse_button(action),
+        .ctrl_or_shift = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0,
+        .alt_or_meta = (modifiers & (GDK_MOD1_MASK | GDK_META_MASK)) != 0,
+        .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+        .target_blank = g_strcmp0(frame, "_blank") == 0,
+    };
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    auto* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri == nullptr) uri = "";
+    if (wants_default_handler(link_activation(type, action, uri))) {
+        webkit_policy_decision_ignore(decision);
+        if (auto opened = open_with_default_handler(uri); !opened)
+            log_warning(std::string("the link ") + uri + " was not opened: " + opened.error());
+        return TRUE;
+    }
+    // No second window ever, and nothing (a dropped file included) takes the
+    // view off the app origin.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && on_app_origin(uri))
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+} // namespace
+
+WebKitWebView* create_web_view(CommandDispatcher dispatcher) {
+    web_view.dispatcher = std::move(dispatcher);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    register_page_scheme(context);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // Only documents of the app origin get the bridge script.
+    const std::string app_documents_pattern = std::string(app_origin) + "*";
+    const char* const app_documents[] = {app_documents_pattern.c_str(), nullptr};
+    const std::string script_text = bridge_script(post_function);
+    WebKitUserScript* script =
+        webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_documents, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    // The page is a small list; software drawing keeps memory down and draws
+    // the same on machines without a usable GPU (virtual displays included).
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+        "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE, nullptr);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", content, "settings", settings, nullptr));
+    const std::string signal = std::string("script-message-with-reply-received::") + bridge_handler;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), view);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler, nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_object_unref(settings);
+    g_object_unref(content);
+    g_object_unref(context);
+    return view;
+}
+
+} // namespace kavri::platform

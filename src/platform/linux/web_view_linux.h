@@ -1,0 +1,14 @@
+// The WebKit view that shows the page: its own web context, the bridge's
+// message handler and the navigation policy.
+#pragma once
+
+#include "launcher_window.h"
+
+#include <webkit2/webkit2.h>
+
+namespace kavri::platform {
+
+/// A new view with the page's scheme and the bridge; the page is not loaded yet.
+WebKitWebView* create_web_view(CommandDispatcher dispatcher);
+
+} // namespace kavri::platform
