@@ -10,6 +10,7 @@
 #include "hotkey.h"
 #include "launcher_actions.h"
 #include "launcher_window.h"
+#include "page_requests.h"
 #include "remote_control.h"
 
 #include <algorithm>
@@ -85,10 +86,11 @@ int run_application(int argc, char** argv) {
     // service gets its handler now and its combination in the start-up hook.
     platform::init_hotkeys([](platform::UserEventTime event_time) { toggle_launcher_window(event_time); });
 
-    auto dispatcher = [commands = host_commands(history)](std::string_view name, const Json& args) {
-        return dispatch(commands, name, args);
+    PageRequests requests(host_commands(history), host_command_place);
+    auto handler = [&requests](std::string message, platform::BridgeReply reply) {
+        requests.handle(std::move(message), std::move(reply));
     };
-    if (auto created = platform::create_launcher_window(std::move(dispatcher)); !created) {
+    if (auto created = platform::create_launcher_window(std::move(handler)); !created) {
         std::fprintf(stderr, "kavri: %s\n", created.error().c_str());
         return startup_failure_exit_code;
     }

@@ -1,8 +1,10 @@
 #include "host_commands.h"
 
 #include "app_settings.h"
+#include "event_loop.h"
 #include "file_search.h"
 #include "launcher_actions.h"
+#include "log.h"
 #include "open_windows.h"
 #include "opener.h"
 #include "snippets.h"
@@ -32,12 +34,17 @@ CommandResult search_files_command(const Json& args) {
 CommandResult get_snippets(const Json&) { return snippets_to_json(load_snippets()); }
 
 // The tray menu lists the snippets, so it follows every successful change;
-// a tray that cannot be rebuilt does not fail the change.
+// a tray that cannot be rebuilt does not fail the change. The menu belongs
+// to the toolkit, and the change may have been made on a worker thread.
+void follow_snippet_change() {
+    platform::run_on_main_thread(rebuild_tray_reporting);
+}
+
 CommandResult save_snippet_command(const Json& args) {
     auto snippet = decode_save_snippet_args(args);
     if (!snippet) return failed(snippet.error());
     if (auto saved = save_snippet(std::move(*snippet)); !saved) return failed(saved.error());
-    rebuild_tray_reporting();
+    follow_snippet_change();
     return Json(nullptr);
 }
 
@@ -45,19 +52,22 @@ CommandResult delete_snippet_command(const Json& args) {
     auto title = arg_string(args, "title", "delete_snippet");
     if (!title) return failed(title.error());
     if (auto deleted = delete_snippet(*title); !deleted) return failed(deleted.error());
-    rebuild_tray_reporting();
+    follow_snippet_change();
     return Json(nullptr);
 }
 
 CommandResult get_settings(const Json&) { return settings_to_json(load_settings()); }
 
-// The hotkey moves to the new shortcut only once the new file is written.
+// The hotkey moves to the new shortcut only once the new file is written,
+// and on the main thread, where the hotkey service lives.
 CommandResult save_settings_command(const Json& args) {
     auto update = decode_save_settings_args(args);
     if (!update) return failed(update.error());
     auto previous = save_settings(*update);
     if (!previous) return failed(previous.error());
-    reregister_hotkey(previous->shortcut, update->shortcut);
+    platform::run_on_main_thread([old_shortcut = previous->shortcut, new_shortcut = update->shortcut] {
+        reregister_hotkey(old_shortcut, new_shortcut);
+    });
     return Json(nullptr);
 }
 
@@ -91,6 +101,15 @@ CommandResult app_get_open_windows(const Json&) {
 }
 
 } // namespace
+
+CommandPlace host_command_place(std::string_view name) {
+    if (name == "search_files") return CommandPlace::search_queue;
+    // The window list and focusing talk to the display, and opening a
+    // target takes its launch context from the toolkit's display.
+    if (name == "focus_window" || name == "app_get_open_windows" || name == "open_target")
+        return CommandPlace::main_thread;
+    return CommandPlace::data_queue;
+}
 
 std::vector<Command> host_commands(ClipboardHistory& history) {
     return {

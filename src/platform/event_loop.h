@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kavri::platform {
 
@@ -18,6 +19,11 @@ int run_event_loop();
 
 /// Ends the loop; run_event_loop returns `code`.
 void exit_event_loop(int code);
+
+/// Safe from any thread: runs `task` on the main thread, at once when called
+/// there, else at a later turn of the loop (tasks posted from one thread run
+/// in the order given).
+void run_on_main_thread(std::function<void()> task);
 
 /// The time of the user event being handled now, or 0 when unknown.
 UserEventTime current_event_time();

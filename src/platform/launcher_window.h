@@ -1,7 +1,6 @@
 // The launcher window "main" and the web view with the page inside it.
 #pragma once
 
-#include "commands.h"
 #include "event_loop.h"
 
 #include <expected>
@@ -12,12 +11,17 @@
 
 namespace kavri::platform {
 
-/// Every command call of the page reaches this, on the main thread.
-using CommandDispatcher = std::function<CommandResult(std::string_view name, const Json& args)>;
+/// The answer to one message of the page: the answer's JSON text, or the
+/// text its promise rejects with. Call it exactly once, on the main thread.
+using BridgeReply = std::function<void(std::expected<std::string, std::string> answer)>;
+
+/// Every message the page posts to the host reaches this, on the main
+/// thread, as the text the page sent.
+using BridgeHandler = std::function<void(std::string message, BridgeReply reply)>;
 
 /// Creates the hidden launcher window and loads the page from the embedded
 /// assets. Fails with a text when the window or the web view cannot be made.
-std::expected<void, std::string> create_launcher_window(CommandDispatcher dispatcher);
+std::expected<void, std::string> create_launcher_window(BridgeHandler handler);
 
 bool launcher_window_exists();
 /// nullopt when the question cannot be answered.

@@ -8,6 +8,7 @@
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
 #include "page_bridge.h"
+#include "page_requests.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, ...) would clash with its names.
@@ -129,10 +130,10 @@ class WebViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (platform::launcher_window_exists()) return;
-        auto created = platform::create_launcher_window(
-            [commands = host_commands(history)](std::string_view name, const Json& args) {
-                return dispatch(commands, name, args);
-            });
+        static PageRequests requests(host_commands(history), host_command_place);
+        auto created = platform::create_launcher_window([](std::string message, platform::BridgeReply reply) {
+            requests.handle(std::move(message), std::move(reply));
+        });
         ASSERT_TRUE(created) << created.error();
         bool loaded = false;
         platform::when_launcher_page_loaded([&] { loaded = true; });

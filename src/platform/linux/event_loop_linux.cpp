@@ -3,9 +3,14 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 namespace kavri::platform {
 namespace {
+
+// Static objects are made before main() runs, on the thread that runs it.
+const std::thread::id main_thread_id = std::this_thread::get_id();
 
 int exit_code = 0;
 bool exit_requested = false;
@@ -33,6 +38,24 @@ void exit_event_loop(int code) {
     exit_code = code;
     exit_requested = true;
     if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void run_on_main_thread(std::function<void()> task) {
+    if (std::this_thread::get_id() == main_thread_id) {
+        task();
+        return;
+    }
+    using Task = std::function<void()>;
+    // Above the toolkit's redraw priority: an answer the page waits for
+    // should not sit behind a busy frame clock.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<Task*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        std::make_unique<Task>(std::move(task)).release(),
+        [](gpointer data) { std::unique_ptr<Task> owned(static_cast<Task*>(data)); });
 }
 
 UserEventTime current_event_time() { return gtk_get_current_event_time(); }

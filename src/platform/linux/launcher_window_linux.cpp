@@ -49,9 +49,9 @@ GdkPixbuf* window_icon() {
 GtkWindow* launcher_gtk_window() { return launcher.window; }
 WebKitWebView* launcher_web_view() { return launcher.view; }
 
-std::expected<void, std::string> create_launcher_window(CommandDispatcher dispatcher) {
+std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     if (launcher.window != nullptr) return std::unexpected("the launcher window exists already");
-    WebKitWebView* view = create_web_view(std::move(dispatcher));
+    WebKitWebView* view = create_web_view(std::move(handler));
     if (view == nullptr) return std::unexpected("the web view cannot be created");
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (window == nullptr) return std::unexpected("the launcher window cannot be created");

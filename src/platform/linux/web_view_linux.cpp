@@ -1,18 +1,15 @@
 #include "web_view_linux.h"
 
-#include "clipboard.h"
 #include "launcher_window.h"
 #include "link_policy.h"
 #include "log.h"
 #include "opener.h"
 #include "page_bridge.h"
 #include "page_scheme_linux.h"
-#include "shell_operations.h"
 
-#include <exception>
+#include <memory>
 #include <string>
 #include <utility>
-#include <variant>
 
 namespace kavri::platform {
 namespace {
@@ -24,7 +21,7 @@ constexpr const char* post_function =
     " ((handler) => handler.postMessage.bind(handler))(window.webkit.messageHandlers.kavri)";
 
 struct WebView {
-    CommandDispatcher dispatcher;
+    BridgeHandler handler;
 };
 
 WebView web_view;
@@ -36,57 +33,53 @@ bool view_on_app_origin(WebKitWebView* view) {
 
 // --- The page's calls to the host ------------------------------------------
 
-std::expected<Json, std::string> run_shell_operation(const ShellOperation& operation) {
-    if (std::holds_alternative<HideWindow>(operation)) {
-        hide_launcher_window();
-        return Json(nullptr);
+// The reply and the script context it answers in, kept until the answer is
+// given; the answer may come from a later turn of the loop.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+    ~PendingReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
     }
-    if (auto written = write_clipboard_text(std::get<WriteClipboardText>(operation).text); !written)
-        return std::unexpected(written.error());
-    return Json(nullptr);
-}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+};
 
-std::expected<Json, std::string> answer_message(std::string_view text) {
-    auto message = decode_bridge_message(text);
-    if (!message) return std::unexpected(message.error());
-    if (message->kind == BridgeKind::shell) {
-        auto operation = decode_shell_operation(message->name, message->args);
-        if (!operation) return std::unexpected(operation.error());
-        return run_shell_operation(*operation);
+// The value crosses as JSON text that the page script parses: objects
+// handed over as values would lose the order of their members.
+void give_answer(const PendingReply& pending, const std::expected<std::string, std::string>& answer) {
+    if (!answer) {
+        webkit_script_message_reply_return_error_message(pending.reply, answer.error().c_str());
+        return;
     }
-    auto result = web_view.dispatcher(message->name, message->args);
-    if (!result) return std::unexpected(bridge_failure_text(result.error()));
-    return std::move(*result);
+    JSCValue* result = jsc_value_new_string(pending.context, answer->c_str());
+    webkit_script_message_reply_return_value(pending.reply, result);
+    g_object_unref(result);
 }
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer view) {
-    std::expected<Json, std::string> answer;
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
     // Navigation never leaves the app origin, so this only matters if some
     // other document ever got into the view: it gets no host access.
     if (!view_on_app_origin(WEBKIT_WEB_VIEW(view))) {
-        answer = std::unexpected("the host bridge serves only the page of " + std::string(app_origin));
-    } else if (!jsc_value_is_string(value)) {
-        answer = std::unexpected(std::string("malformed bridge message"));
-    } else {
-        gchar* text = jsc_value_to_string(value);
-        try {
-            answer = answer_message(text);
-        } catch (const std::exception& error) {
-            answer = std::unexpected(std::string(error.what()));
-        }
-        g_free(text);
-    }
-    if (!answer) {
-        webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
+        give_answer(*pending,
+                    std::unexpected("the host bridge serves only the page of " + std::string(app_origin)));
         return TRUE;
     }
-    // The value crosses as JSON text that the page script parses: objects
-    // handed over as values would lose the order of their members.
-    const std::string json = bridge_answer_text(*answer);
-    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), json.c_str());
-    webkit_script_message_reply_return_value(reply, result);
-    g_object_unref(result);
+    if (!jsc_value_is_string(value)) {
+        give_answer(*pending, std::unexpected(std::string("malformed bridge message")));
+        return TRUE;
+    }
+    gchar* text = jsc_value_to_string(value);
+    std::string message(text);
+    g_free(text);
+    web_view.handler(std::move(message), [pending](std::expected<std::string, std::string> answer) {
+        give_answer(*pending, answer);
+    });
     return TRUE;
 }
 
@@ -133,8 +126,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 } // namespace
 
-WebKitWebView* create_web_view(CommandDispatcher dispatcher) {
-    web_view.dispatcher = std::move(dispatcher);
+WebKitWebView* create_web_view(BridgeHandler handler) {
+    web_view.handler = std::move(handler);
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);

@@ -9,6 +9,6 @@
 namespace kavri::platform {
 
 /// A new view with the page's scheme and the bridge; the page is not loaded yet.
-WebKitWebView* create_web_view(CommandDispatcher dispatcher);
+WebKitWebView* create_web_view(BridgeHandler handler);
 
 } // namespace kavri::platform

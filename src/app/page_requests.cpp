@@ -1,0 +1,90 @@
+#include "page_requests.h"
+
+#include "clipboard.h"
+#include "event_loop.h"
+#include "page_bridge.h"
+#include "shell_operations.h"
+
+#include <exception>
+#include <utility>
+#include <variant>
+
+namespace kavri {
+namespace {
+
+using Answer = std::expected<std::string, std::string>;
+
+void answer_on_main_thread(platform::BridgeReply reply, Answer answer) {
+    platform::run_on_main_thread(
+        [reply = std::move(reply), answer = std::move(answer)]() mutable { reply(std::move(answer)); });
+}
+
+// Runs the command where the caller is and encodes its answer there too:
+// a large result costs its encoding on the same thread as its making.
+Answer run_and_encode(std::span<const Command> commands, std::string_view name, const Json& args) {
+    try {
+        auto result = dispatch(commands, name, args);
+        if (!result) return std::unexpected(bridge_failure_text(result.error()));
+        return bridge_answer_text(*result);
+    } catch (const std::exception& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+Answer run_shell_operation(const ShellOperation& operation) {
+    if (std::holds_alternative<HideWindow>(operation)) {
+        platform::hide_launcher_window();
+        return bridge_answer_text(Json(nullptr));
+    }
+    if (auto written = platform::write_clipboard_text(std::get<WriteClipboardText>(operation).text); !written)
+        return std::unexpected(written.error());
+    return bridge_answer_text(Json(nullptr));
+}
+
+} // namespace
+
+PageRequests::PageRequests(std::vector<Command> commands, CommandPlace (*place_of)(std::string_view name))
+    : m_commands(std::move(commands)), m_place_of(place_of) {}
+
+void PageRequests::handle(std::string message, platform::BridgeReply reply) {
+    // A message of many megabytes takes a while to read, so it is read on
+    // the data queue; that it waits for the queue keeps the page's order of
+    // writes. A small one is read at once, so that hiding the window or a
+    // window search need not wait for a save.
+    if (message.size() <= read_at_once_limit) return route(decode_bridge_message(message), std::move(reply), false);
+    m_data_queue.post([this, message = std::move(message), reply = std::move(reply)]() mutable {
+        auto decoded = decode_bridge_message(message);
+        message = std::string();
+        route(std::move(decoded), std::move(reply), true);
+    });
+}
+
+void PageRequests::route(std::expected<BridgeMessage, std::string> message, platform::BridgeReply reply,
+                         bool on_data_queue) {
+    if (!message) return answer_on_main_thread(std::move(reply), std::unexpected(message.error()));
+    if (message->kind == BridgeKind::shell) {
+        auto operation = decode_shell_operation(message->name, message->args);
+        if (!operation) return answer_on_main_thread(std::move(reply), std::unexpected(operation.error()));
+        // Both operations work the window or the clipboard through the toolkit.
+        return platform::run_on_main_thread([operation = std::move(*operation), reply = std::move(reply)]() mutable {
+            reply(run_shell_operation(operation));
+        });
+    }
+    const CommandPlace place = m_place_of(message->name);
+    auto run = [this, name = std::move(message->name), args = std::move(message->args),
+                reply = std::move(reply)]() mutable {
+        answer_on_main_thread(std::move(reply), run_and_encode(m_commands, name, args));
+    };
+    switch (place) {
+    case CommandPlace::data_queue:
+        // Already there: posting again would let a later call overtake it.
+        if (on_data_queue) return run();
+        return m_data_queue.post(std::move(run));
+    case CommandPlace::search_queue:
+        return m_search_queue.post(std::move(run));
+    case CommandPlace::main_thread:
+        return platform::run_on_main_thread(std::move(run));
+    }
+}
+
+} // namespace kavri
