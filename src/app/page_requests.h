@@ -31,16 +31,16 @@ public:
     void handle(std::string message, platform::BridgeReply reply);
 
     /// Messages up to this size are read on the main thread.
-    static constexpr std::size_t read_at_once_limit = 64 * 1024;
+    static constexpr std::size_t read_at_once_limit = std::size_t{64} * 1024;
 
 private:
     void route(std::expected<BridgeMessage, std::string> message, platform::BridgeReply reply, bool on_data_queue);
 
-    std::vector<Command> m_commands;
-    CommandPlace (*m_place_of)(std::string_view name);
+    std::vector<Command> commands_;
+    CommandPlace (*place_of_)(std::string_view name);
     // Last, so that their threads end before the table they use goes.
-    WorkQueue m_data_queue;
-    WorkQueue m_search_queue;
+    WorkQueue data_queue_;
+    WorkQueue search_queue_;
 };
 
 } // namespace kavri

@@ -22,12 +22,12 @@ public:
     void post(std::function<void()> task);
 
 private:
-    void run(std::stop_token stop);
+    void run(const std::stop_token& stop);
 
-    std::mutex m_mutex;
-    std::condition_variable_any m_wake;
-    std::deque<std::function<void()>> m_tasks;
-    std::jthread m_thread; // last: it starts once the members above exist
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::jthread thread_; // last: it starts once the members above exist
 };
 
 } // namespace kavri

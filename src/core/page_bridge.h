@@ -27,8 +27,11 @@ std::string bridge_script(std::string_view post_function);
 enum class BridgeKind { command, shell };
 
 /// One call of the page: {"kind": "command" | "shell", "name": text, "args": any}.
+// The check flags the implicit members of any record that holds a JSON
+// value, because the library's own are not all declared noexcept.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct BridgeMessage {
-    BridgeKind kind;
+    BridgeKind kind = BridgeKind::command;
     std::string name;
     Json args;
 };

@@ -7,6 +7,7 @@ import time
 from conftest import wait_until, window_visible, xdotool
 from desktop_fixtures import (active_window, client_windows, press_hotkey_until, started,  # noqa: F401
                               wait_settled, write_settings)
+from journey_fixtures import LauncherView
 
 
 def stays_hidden_after(kavri, keys):
@@ -60,8 +61,9 @@ def test_an_unparsable_stored_shortcut_falls_back_to_control_space(kavri_env, st
     assert stored["shortcut"] == "Ctrl+Hyper+Nothing"
 
 
-def save_shortcut_in_settings_dialog(kavri, steps_down):
-    """Opens the settings dialog with its button, picks another shortcut with the keyboard, saves."""
+def save_shortcut_in_settings_dialog(kavri, steps_down, scratch_folder):
+    """Opens the settings dialog with its button, picks another shortcut with the keyboard, saves,
+    and waits for the dialog to close: the page has its answer then, and the hotkey has moved."""
     wid = kavri.window
     # The settings button sits at the right end of the search bar.
     xdotool("mousemove", "--window", wid, 1075, 28, "click", "1")
@@ -73,6 +75,7 @@ def save_shortcut_in_settings_dialog(kavri, steps_down):
     for _ in range(8):
         xdotool("key", "Tab")
     xdotool("key", "Return")
+    wait_until(LauncherView(wid, scratch_folder).no_dialog, message="the settings dialog closed")
 
 
 def stored_shortcut(kavri):
@@ -80,10 +83,10 @@ def stored_shortcut(kavri):
     return json.loads(path.read_text(encoding="utf-8"))["shortcut"] if path.exists() else None
 
 
-def test_a_saved_shortcut_takes_effect_at_once(kavri):
+def test_a_saved_shortcut_takes_effect_at_once(kavri, tmp_path):
     started(kavri)
     press_hotkey_until(kavri, "ctrl+space", visible=True)
-    save_shortcut_in_settings_dialog(kavri, steps_down=2)
+    save_shortcut_in_settings_dialog(kavri, steps_down=2, scratch_folder=tmp_path)
     wait_until(lambda: stored_shortcut(kavri) == "Super+Space", message="Super+Space saved")
     press_hotkey_until(kavri, "super+space", visible=False)
     assert stays_hidden_after(kavri, "ctrl+space")
@@ -92,16 +95,16 @@ def test_a_saved_shortcut_takes_effect_at_once(kavri):
     # Saving the same shortcut again unregisters and registers it anew.
     settings_file = kavri.home / ".kavri" / "settings.json"
     settings_file.write_text(settings_file.read_text(encoding="utf-8") + " ", encoding="utf-8")
-    save_shortcut_in_settings_dialog(kavri, steps_down=0)
+    save_shortcut_in_settings_dialog(kavri, steps_down=0, scratch_folder=tmp_path)
     wait_until(lambda: not settings_file.read_text(encoding="utf-8").endswith(" "), message="the settings saved again")
     assert stored_shortcut(kavri) == "Super+Space"
     press_hotkey_until(kavri, "super+space", visible=False)
 
 
-def test_alt_space_saved_replaces_control_space_without_a_restart(kavri):
+def test_alt_space_saved_replaces_control_space_without_a_restart(kavri, tmp_path):
     started(kavri)
     press_hotkey_until(kavri, "ctrl+space", visible=True)
-    save_shortcut_in_settings_dialog(kavri, steps_down=1)
+    save_shortcut_in_settings_dialog(kavri, steps_down=1, scratch_folder=tmp_path)
     wait_until(lambda: stored_shortcut(kavri) == "Alt+Space", message="Alt+Space saved")
     press_hotkey_until(kavri, "alt+space", visible=False)
     assert stays_hidden_after(kavri, "ctrl+space")
