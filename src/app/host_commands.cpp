@@ -4,7 +4,6 @@
 #include "event_loop.h"
 #include "file_search.h"
 #include "launcher_actions.h"
-#include "log.h"
 #include "open_windows.h"
 #include "opener.h"
 #include "snippets.h"
