@@ -64,10 +64,11 @@ def test_an_unparsable_stored_shortcut_falls_back_to_control_space(kavri_env, st
 def save_shortcut_in_settings_dialog(kavri, steps_down, scratch_folder):
     """Opens the settings dialog with its button, picks another shortcut with the keyboard, saves,
     and waits for the dialog to close: the page has its answer then, and the hotkey has moved."""
-    wid = kavri.window
-    # The settings button sits at the right end of the search bar.
-    xdotool("mousemove", "--window", wid, 1075, 28, "click", "1")
-    time.sleep(0.5)
+    view = LauncherView(kavri.window, scratch_folder)
+    # The settings button sits at the right end of the search bar; keys go
+    # to the dialog only once it is drawn.
+    view.click(1075, 28)
+    wait_until(view.dialog_open, message="the settings dialog")
     xdotool("key", "Tab")
     for _ in range(steps_down):
         xdotool("key", "Down")
@@ -75,7 +76,7 @@ def save_shortcut_in_settings_dialog(kavri, steps_down, scratch_folder):
     for _ in range(8):
         xdotool("key", "Tab")
     xdotool("key", "Return")
-    wait_until(LauncherView(wid, scratch_folder).no_dialog, message="the settings dialog closed")
+    wait_until(view.no_dialog, message="the settings dialog closed")
 
 
 def stored_shortcut(kavri):

@@ -9,10 +9,8 @@ import pytest
 
 from conftest import wait_until, window_visible
 from desktop_fixtures import PYTHON_GI, HERE, active_window, started, wait_settled
-from conftest import xdotool
 from desktop_fixtures import press_hotkey_until
-from journey_fixtures import LauncherView
-from test_hotkey import stored_shortcut
+from test_hotkey import save_shortcut_in_settings_dialog, stored_shortcut
 
 
 class NotificationServer:
@@ -62,20 +60,6 @@ def hold_key():
         proc.wait(timeout=5)
 
 
-def save_alt_space_in_settings_dialog(kavri, scratch):
-    """Picks Alt+Space in the settings dialog with the keyboard and saves, once the dialog shows."""
-    view = LauncherView(kavri.window, scratch)
-    # The settings button sits at the right end of the search bar.
-    view.click(1075, 28)
-    wait_until(view.dialog_open, message="the settings dialog")
-    # The shortcut choice is the first control; Alt+Space is one below Ctrl+Space.
-    xdotool("key", "Tab", "Down")
-    for _ in range(8):
-        xdotool("key", "Tab")
-    xdotool("key", "Return")
-    wait_until(view.no_dialog, message="the settings dialog closed by the save")
-
-
 def hotkey_lines(kavri):
     return [line for line in kavri.output().splitlines() if "hotkey" in line]
 
@@ -113,7 +97,7 @@ def test_a_saved_shortcut_that_is_held_is_told_and_the_save_still_succeeds(kavri
     press_hotkey_until(kavri, "ctrl+space", visible=True)
     assert server.received == [] and hotkey_lines(kavri) == []
     hold_key("alt", "space")
-    save_alt_space_in_settings_dialog(kavri, tmp_path)
+    save_shortcut_in_settings_dialog(kavri, steps_down=1, scratch_folder=tmp_path)
     wait_until(lambda: stored_shortcut(kavri) == "Alt+Space", message="Alt+Space saved")
     wait_until(lambda: server.received, message="the notification")
     assert wait_settled(lambda: len(server.received) == 1, duration=1.0), server.received
