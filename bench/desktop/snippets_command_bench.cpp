@@ -27,8 +27,7 @@ double ms_since(clock_type::time_point start) {
 }
 
 std::string answer_text(std::span<const kavri::Command> table) {
-    auto answer = kavri::dispatch(table, "get_snippets", kavri::Json::object());
-    return answer->dump(-1, ' ', false, kavri::Json::error_handler_t::replace);
+    return *kavri::dispatch_as_json_text(table, "get_snippets", kavri::Json::object());
 }
 
 } // namespace
@@ -46,7 +45,11 @@ int main(int argc, char** argv) {
         snippets.push_back({"snippet " + std::to_string(i) + " \xE6\x97\xA5\xE6\x9C\xAC",
                             "content of snippet " + std::to_string(i) + " with a line\nand another one",
                             std::vector<std::string>{"tag" + std::to_string(i % 7), "work"}});
-    std::ofstream(std::filesystem::path(home) / ".kavri" / "snippets.json") << kavri::snippets_to_text(snippets);
+    const auto file = std::filesystem::path(home) / ".kavri" / "snippets.json";
+    std::ofstream(file) << kavri::snippets_to_text(snippets);
+    // A file at rest, as it is between the user's edits; one changed in the
+    // last seconds is read again on every call (measured at the end).
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 
     kavri::ClipboardHistory history;
     const auto table = kavri::host_commands(history);
@@ -75,10 +78,13 @@ int main(int argc, char** argv) {
 
     // Another program rewrites the file: the next answer must read it again.
     snippets.resize(static_cast<std::size_t>(count / 2));
-    std::ofstream(std::filesystem::path(home) / ".kavri" / "snippets.json") << kavri::snippets_to_text(snippets);
+    std::ofstream(file) << kavri::snippets_to_text(snippets);
     start = clock_type::now();
     const std::size_t changed = answer_text(table).size();
     std::printf("after an outside change: get_snippets %.3f ms, %zu bytes (%s)\n", ms_since(start), changed,
                 changed < bytes ? "sees the change" : "STALE");
+    start = clock_type::now();
+    for (int i = 0; i < 20; ++i) answer_text(table);
+    std::printf("while the file was changed in the last seconds: %.3f ms per call\n", ms_since(start) / 20);
     std::filesystem::remove_all(home);
 }

@@ -32,6 +32,9 @@ CommandResult search_files_command(const Json& args) {
 
 CommandResult get_snippets(const Json&) { return snippets_to_json(load_snippets()); }
 
+// Asked on every keystroke in the Snippets tab: the store keeps the answer.
+CommandTextResult get_snippets_as_json_text(const Json&) { return snippets_json_text(); }
+
 // The tray menu lists the snippets, so it follows every successful change;
 // a tray that cannot be rebuilt does not fail the change. The menu belongs
 // to the toolkit, and the change may have been made on a worker thread.
@@ -114,7 +117,7 @@ std::vector<Command> host_commands(ClipboardHistory& history) {
     return {
         {"greet", greet},
         {"search_files", search_files_command},
-        {"get_snippets", get_snippets},
+        {"get_snippets", get_snippets, get_snippets_as_json_text},
         {"save_snippet", save_snippet_command},
         {"delete_snippet", delete_snippet_command},
         {"get_settings", get_settings},

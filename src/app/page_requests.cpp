@@ -23,9 +23,11 @@ void answer_on_main_thread(platform::BridgeReply reply, Answer answer) {
 // a large result costs its encoding on the same thread as its making.
 Answer run_and_encode(std::span<const Command> commands, std::string_view name, const Json& args) {
     try {
-        auto result = dispatch(commands, name, args);
+        // A command that keeps its answer ready as text (get_snippets) is
+        // not written again.
+        auto result = dispatch_as_json_text(commands, name, args);
         if (!result) return std::unexpected(bridge_failure_text(result.error()));
-        return bridge_answer_text(*result);
+        return std::move(*result);
     } catch (const std::exception& error) {
         return std::unexpected(std::string(error.what()));
     }

@@ -59,6 +59,15 @@ CommandResult dispatch(std::span<const Command> table, std::string_view name, co
     return command->run(args);
 }
 
+CommandTextResult dispatch_as_json_text(std::span<const Command> table, std::string_view name, const Json& args) {
+    const auto command = std::find_if(table.begin(), table.end(),
+                                      [&](const Command& entry) { return entry.name == name; });
+    if (command != table.end() && command->run_as_json_text && args.is_object()) return command->run_as_json_text(args);
+    auto result = dispatch(table, name, args);
+    if (!result) return std::unexpected(std::move(result.error()));
+    return to_compact_text(*result);
+}
+
 std::expected<std::string, std::string> arg_string(const Json& args, std::string_view key,
                                                    std::string_view command) {
     const Json* value = find_arg(args, key);

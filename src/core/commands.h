@@ -20,14 +20,26 @@ namespace kavri {
 /// string in this program).
 using CommandResult = std::expected<Json, Json>;
 
+/// The same answer, already written as compact JSON text.
+using CommandTextResult = std::expected<std::string, Json>;
+
 struct Command {
     std::string_view name;
     std::function<CommandResult(const Json& args)> run;
+    /// For a command that keeps its answer ready as text (get_snippets):
+    /// the same answer as `run`, written as dispatch_as_json_text would.
+    std::function<CommandTextResult(const Json& args)> run_as_json_text = nullptr;
 };
 
 /// Finds the command by its exact name and runs it. An unknown name, or args
 /// that are not a JSON object, fail without running anything.
 CommandResult dispatch(std::span<const Command> table, std::string_view name, const Json& args);
+
+/// As dispatch, with the answer as compact JSON text, invalid UTF-8 written
+/// as U+FFFD: the form in which an answer crosses to the page. A command
+/// with its answer ready as text gives that text, so a large answer that
+/// has not changed is not written again.
+CommandTextResult dispatch_as_json_text(std::span<const Command> table, std::string_view name, const Json& args);
 
 // Argument decoding. Each error text names the argument and the command.
 // "Optional" arguments count as not given when absent or null.

@@ -124,4 +124,8 @@ std::optional<std::vector<std::string>> read_string_list(const Json& value) {
     return items;
 }
 
+std::string to_compact_text(const Json& value) {
+    return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+}
+
 } // namespace kavri

@@ -23,6 +23,11 @@ std::optional<Json> parse_strict_json(std::string_view text);
 /// UTF-8, no line feed at the end. Returns the writer's error text on failure.
 std::expected<std::string, std::string> to_pretty_text(const Json& value);
 
+/// Compact form (no spaces or line breaks), non-ASCII as UTF-8, as command
+/// answers cross to the page. Texts in a value need not be valid UTF-8 (file
+/// names, window titles): such bytes are written as U+FFFD.
+std::string to_compact_text(const Json& value);
+
 /// The array's strings, or nullopt when the value is not an array of strings.
 std::optional<std::vector<std::string>> read_string_list(const Json& value);
 

@@ -63,9 +63,7 @@ std::expected<BridgeMessage, std::string> decode_bridge_message(std::string_view
     return decoded;
 }
 
-std::string bridge_answer_text(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string bridge_answer_text(const Json& value) { return to_compact_text(value); }
 
 std::string bridge_failure_text(const Json& failure) {
     return failure.is_string() ? failure.get<std::string>() : bridge_answer_text(failure);

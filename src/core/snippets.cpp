@@ -70,10 +70,6 @@ bool has_settled(const FileStamp& stamp) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - stamp.modified_ns >= settled_after_ns;
 }
 
-std::string compact_text(const std::vector<Snippet>& snippets) {
-    return snippets_to_json(snippets).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // Brings the cache up to the file at `path`; the caller holds the mutex.
 void refresh(SnippetCache& cache, const std::filesystem::path& path) {
     if (cache.stamp && cache.path == path && file_stamp(path) == cache.stamp) return;
@@ -166,7 +162,7 @@ std::string snippets_json_text() {
     SnippetCache& cache = snippet_cache();
     const std::scoped_lock lock(cache.mutex);
     refresh(cache, *path);
-    if (!cache.json_text) cache.json_text = compact_text(cache.snippets);
+    if (!cache.json_text) cache.json_text = to_compact_text(snippets_to_json(cache.snippets));
     return *cache.json_text;
 }
 

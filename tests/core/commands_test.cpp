@@ -54,6 +54,32 @@ TEST(commands, dispatch_passes_a_command_error_through) {
     EXPECT_EQ(dispatch(table, "open_target", Json::object()), std::unexpected(Json("no handler")));
 }
 
+// The text form is what crosses to the page: a command that keeps its answer
+// ready gives that, any other is written compactly, and an unknown name or
+// args that are not an object still run nothing.
+TEST(commands, dispatch_as_json_text_takes_ready_text_or_writes_the_answer) {
+    int runs = 0;
+    int text_runs = 0;
+    const Command table[] = {
+        {"get_snippets", [&](const Json&) -> CommandResult { ++runs; return Json::array(); },
+         [&](const Json&) -> CommandTextResult { ++text_runs; return std::string("[\"ready\"]"); }},
+        {"search_files", [&](const Json&) -> CommandResult { return Json::array({"/a b/\xE6\x97\xA5", "bad \xFF", 1}); }},
+        {"save_snippet", [&](const Json&) -> CommandResult { return std::unexpected(Json("disk full")); }},
+    };
+    EXPECT_EQ(dispatch_as_json_text(table, "get_snippets", Json::object()), "[\"ready\"]");
+    EXPECT_EQ(text_runs, 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(dispatch_as_json_text(table, "search_files", Json::object()),
+              "[\"/a b/\xE6\x97\xA5\",\"bad \xEF\xBF\xBD\",1]");
+    EXPECT_EQ(dispatch_as_json_text(table, "save_snippet", Json::object()), std::unexpected(Json("disk full")));
+    EXPECT_EQ(dispatch_as_json_text(table, "get_snippets", Json::array()),
+              std::unexpected(Json("invalid args for command `get_snippets`: expected a JSON object")));
+    EXPECT_EQ(dispatch_as_json_text(table, "get_snippet", Json::object()),
+              std::unexpected(Json("command get_snippet not found")));
+    EXPECT_EQ(text_runs, 1);
+    EXPECT_EQ(runs, 0);
+}
+
 TEST(commands, whole_numbers_decode_only_from_unsigned_integers_below_two_to_the_32) {
     struct example {
         const char* value;
