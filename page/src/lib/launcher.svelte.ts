@@ -167,6 +167,21 @@ export class Launcher {
 		});
 	}
 
+	/**
+	 * The launcher window was shown again: the refresh rule runs once for the
+	 * current tab, so that the rows are not what the desktop looked like when
+	 * it was hidden. A Files search runs at once; its typing delay is for
+	 * keystrokes, and nobody is typing.
+	 */
+	refreshOnShow(): void {
+		if (this.fileSearchTimer !== null) {
+			clearTimeout(this.fileSearchTimer);
+			this.fileSearchTimer = null;
+		}
+		if (this.activeTab === 'files' && !isBlank(this.query)) void this.runSearch(this.query, 'files');
+		else this.refreshResults();
+	}
+
 	/** Does the one thing a row stands for; repeated requests within the hold are dropped. */
 	async activateResult(row: SearchResult): Promise<void> {
 		if (this.activationBusy) return;

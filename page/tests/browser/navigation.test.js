@@ -156,6 +156,52 @@ describe('the key table', () => {
 		await close();
 	});
 
+	// WebKit, like Chromium, sends pointer events when the rows move under a
+	// pointer that stays where it is: after a scroll and after rows are drawn anew.
+	test('a resting pointer does not take the selection when the rows move under it', async () => {
+		const many = Array.from({ length: 500 }, (_, i) => `entry ${String(i).padStart(3, '0')}`);
+		const { page, host, close } = await clipboardLauncher({ clipboard: many });
+		const list = await page.$eval('[role=listbox]', (el) => el.getBoundingClientRect());
+		const rest = { x: list.x + 100, y: list.y + list.height / 2 };
+		await page.mouse.move(rest.x, rest.y);
+		await settle(page);
+		const under = await selectedIndex(page);
+		assert.ok(under > 5, `the pointer's move selected row ${under}`);
+		// What the engines send after content moved: an event where the pointer already was.
+		const stillPointer = () =>
+			page.evaluate(({ x, y }) => {
+				document.elementFromPoint(x, y).dispatchEvent(
+					new PointerEvent('pointermove', { clientX: x, clientY: y, bubbles: true, pointerType: 'mouse' })
+				);
+			}, rest);
+		for (let i = 0; i < 25; i++) {
+			await searchBox(page).press('ArrowDown');
+			await settle(page);
+			await stillPointer();
+		}
+		await settle(page);
+		assert.equal(await selectedIndex(page), under + 25, 'ArrowDown went on from the row it had');
+		await searchBox(page).press('End');
+		await settle(page);
+		await stillPointer();
+		await settle(page);
+		assert.equal(await selectedIndex(page), 499, 'End selects the last row');
+		// Rows drawn anew under the pointer: typing selects the first row, and it stays so.
+		await searchBox(page).type('entry');
+		await settle(page);
+		await stillPointer();
+		await settle(page);
+		assert.equal(await selectedIndex(page), 0);
+		// A real move over a row still selects it.
+		await page.mouse.move(rest.x, rest.y + 1);
+		await settle(page);
+		assert.equal(await selectedIndex(page), under);
+		await searchBox(page).press('Enter');
+		await host.waitForAnswers('clipboard.writeText', 1);
+		assert.equal(await host.get('clipboardText'), many[under]);
+		await close();
+	});
+
 	test('a lost selected row leaves none selected; rows lost at the end keep the selection', async () => {
 		const snippet = (title) => ({ title, content: title, tags: null });
 		const { page, host, close } = await openLauncher({ snippets: ['A', 'B', 'C', 'D'].map(snippet) });

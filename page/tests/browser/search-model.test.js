@@ -224,6 +224,46 @@ describe('the snippet command', () => {
 	});
 });
 
+// The window being hidden and shown, as the web view tells the page: the
+// document's visibility changes.
+function setShown(page, shown) {
+	return page.evaluate((visible) => {
+		Object.defineProperty(document, 'visibilityState', { value: visible ? 'visible' : 'hidden', configurable: true });
+		document.dispatchEvent(new Event('visibilitychange'));
+	}, shown);
+}
+
+describe('showing the launcher', () => {
+	const more = [...windows, { id: 14, app_name: 'xterm', title: 'opened while hidden' }];
+	for (const [label, query, before, change, after] of [
+		['Apps', '', ['app-11', 'app-12', 'app-13'], { windows: more.slice(1) }, ['app-12', 'app-13', 'app-14']],
+		['Apps', 'i', ['app-11', 'app-12', 'app-13'], { windows: more }, ['app-11', 'app-12', 'app-13', 'app-14']],
+		['Snippets', 'e', ['snippet-Greeting', 'snippet-Address', 'snippet-Sig'], { snippets: snippets.slice(2) }, ['snippet-Sig']],
+		['Clipboard', '', clipboard.map((t) => `clip-${t}`), { clipboard: ['new copy', ...clipboard] }, ['new copy', ...clipboard].map((t) => `clip-${t}`)],
+		// The typing delay (3 s here) does not hold the search back: nobody is typing.
+		['Files', 'o', files.map((f) => `file-${f}`), { files: ['/home/u/todo.md'] }, ['file-/home/u/todo.md']]
+	]) {
+		test(`${label} with ${JSON.stringify(query)}: rows fetched again once when the window is shown`, async () => {
+			const delay = label === 'Files' ? 3000 : 0;
+			const { page, host, close } = await openLauncher({ windows, snippets, clipboard, files, settings: settings(delay) });
+			await host.waitForAnswers('get_settings', 1);
+			await tab(page, label);
+			await searchBox(page).fill(query);
+			await waitForRowKeys(page, before, 10000);
+			await setShown(page, false);
+			await host.set(change);
+			await pause(page, 100);
+			assert.deepEqual(await rowKeys(page), before, 'hiding fetches nothing');
+			const asked = (await host.calls()).length;
+			await setShown(page, true);
+			await waitForRowKeys(page, after, delay ? delay - 1000 : 5000);
+			await pause(page, 100);
+			assert.equal((await host.calls()).length, asked + 1, 'one host call per showing');
+			await close();
+		});
+	}
+});
+
 describe('stale answers', () => {
 	test('a late answer for a tab just left does not replace the newer rows', async () => {
 		const { page, host, close } = await openLauncher({ windows, delay: { app_get_open_windows: [0, 400] } });

@@ -1,0 +1,121 @@
+# The result list in the real window: rows fetched again each time the
+# launcher is shown, and a pointer left resting over the list that must not
+# take the selection when the rows scroll under it.
+import pathlib
+
+import pytest
+
+from conftest import wait_until, window_geometry, window_visible, xdotool
+from desktop_fixtures import (client_windows, opener_log, press_hotkey_until, started,  # noqa: F401
+                              wait_settled, write_settings)
+from journey_fixtures import LIST_TOP, LauncherView, pixel, pointer_out_of_the_way  # noqa: F401
+
+
+def type_text(text):
+    xdotool("type", "--delay", "60", "--", text)
+
+
+def wait_rows(view, count, timeout=20):
+    wait_until(lambda: view.row_count() == count, timeout=timeout, message=f"{count} rows drawn")
+
+
+def type_until_rows(view, text, at_least):
+    """Types a query that every tail of itself matches too, again if the first keys after a show were lost."""
+    def typed():
+        xdotool("key", "ctrl+a", "BackSpace")
+        type_text(text)
+        try:
+            wait_until(lambda: view.row_count() >= at_least, timeout=3, message=f"rows for {text!r}")
+        except BaseException:
+            return False
+        return True
+    wait_until(typed, timeout=30, interval=0, message=f"at least {at_least} rows for {text!r}")
+
+
+def test_windows_opened_or_closed_while_hidden_show_as_soon_as_the_launcher_does(kavri, client_windows,
+                                                                                 tmp_path):
+    started(kavri)
+    first = client_windows.open("kavri fresh one")
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    view = LauncherView(kavri.window, tmp_path)
+    type_until_rows(view, "fresh", 1)
+    wait_rows(view, 1)
+
+    # The hotkey hides the launcher and keeps the query; nothing is typed after.
+    press_hotkey_until(kavri, "ctrl+space", visible=False)
+    client_windows.open("kavri fresh two")
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    wait_rows(view, 2)
+
+    press_hotkey_until(kavri, "ctrl+space", visible=False)
+    client_windows.close(first)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    wait_rows(view, 1)
+
+
+FILES = 500
+# The Files button of the tab group, in window coordinates.
+FILES_TAB = (97, 31)
+
+
+@pytest.fixture
+def many_files(kavri_env):
+    folder = pathlib.Path(kavri_env["HOME"]) / "many"
+    folder.mkdir()
+    for i in range(FILES):
+        (folder / f"item-{i:03}.txt").write_text("x\n", encoding="utf-8")
+    write_settings(kavri_env["HOME"], search_dirs=[str(folder)], search_debounce_ms=0)
+    return folder
+
+
+def open_with_keys(kavri, opener_log, keys, pointer_on_list):
+    """Shows the launcher on the Files tab, lists every file, moves with keys and opens the row with Enter."""
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    view = LauncherView(kavri.window, kavri.home.parent)
+    if pointer_on_list:
+        # Onto the list's area and left there: the rows arrive and scroll under it.
+        x, y, width, height = window_geometry(kavri.window)
+        xdotool("mousemove", x + width // 2, y + LIST_TOP + (height - LIST_TOP) // 3)
+    type_until_rows(view, "item", 10)
+    opened_before = len(opener_log.lines())
+    view.save("/tmp/pageprof", "a-rows")
+    xdotool("key", "--delay", "40", *keys)
+    import time; time.sleep(1)
+    view.save("/tmp/pageprof", "b-keys")
+    xdotool("key", "Return")
+    opened = opener_log.wait_lines(opened_before + 1)[-1]
+    # Escape empties the query and hides the launcher for the next round.
+    xdotool("key", "Escape")
+    wait_until(lambda: not window_visible(kavri.window), message="the launcher hidden by Escape")
+    return opened
+
+
+@pytest.mark.parametrize("keys", [["Down"] * 25, ["End"]], ids=["ArrowDown-x25", "End"])
+def test_a_resting_pointer_leaves_the_choice_to_the_keys(many_files, opener_log, start_kavri, keys):
+    kavri = start_kavri()
+    started(kavri)
+    # To the Files tab, which the launcher keeps while hidden.
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    view = LauncherView(kavri.window, kavri.home.parent)
+
+    def files_tab_active():
+        view.click(*FILES_TAB)
+        # The active tab's button is drawn a lighter grey than the plate around it.
+        return wait_settled(lambda: pixel(view.capture(), FILES_TAB[0] - 18, FILES_TAB[1])[0] > 0x30, 0.2)
+    wait_until(files_tab_active, interval=0.3, message="the Files tab")
+    xdotool("mousemove", 0, 0)
+    press_hotkey_until(kavri, "ctrl+space", visible=False)
+
+    # Xvfb drops an XTEST key press now and then, more so on a loaded machine,
+    # which would make two rounds differ by a row; a resting pointer that takes
+    # the selection makes them differ every time.
+    rounds = []
+    for _ in range(3):
+        elsewhere = open_with_keys(kavri, opener_log, keys, pointer_on_list=False)
+        resting = open_with_keys(kavri, opener_log, keys, pointer_on_list=True)
+        assert pathlib.Path(elsewhere).parent == many_files
+        rounds.append((elsewhere, resting))
+        xdotool("mousemove", 0, 0)
+        if resting == elsewhere:
+            break
+    assert rounds[-1][1] == rounds[-1][0], rounds
