@@ -103,9 +103,9 @@ public:
 
 private:
     friend std::expected<FileLock, std::string> lock_file(const std::filesystem::path& lock_path);
-    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    explicit FileLock(std::intptr_t handle) : m_handle(handle) {}
     void release();
-    std::intptr_t handle_ = -1;
+    std::intptr_t m_handle = -1;
 };
 
 /// Creates the lock file when missing (owner-only) and waits for the lock.

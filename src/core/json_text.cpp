@@ -30,7 +30,7 @@ public:
     bool end_array() { return close(); }
 
     bool key(Json::string_t& name) {
-        Level& top = open_levels_.back();
+        Level& top = m_open_levels.back();
         if (!top.names.insert(name).second) return false;
         top.pending_key = std::move(name);
         return true;
@@ -40,7 +40,7 @@ public:
         return false;
     }
 
-    Json take_root() { return std::move(root_); }
+    Json take_root() { return std::move(m_root); }
 
 private:
     struct Level {
@@ -52,11 +52,11 @@ private:
     // Appends straight to the member list: the object's own insert searches
     // it for the name first, which would make reading quadratic.
     Json* insert(Json&& value) {
-        if (open_levels_.empty()) {
-            root_ = std::move(value);
-            return &root_;
+        if (m_open_levels.empty()) {
+            m_root = std::move(value);
+            return &m_root;
         }
-        Level& top = open_levels_.back();
+        Level& top = m_open_levels.back();
         if (top.container->is_array()) {
             auto& items = top.container->get_ref<Json::array_t&>();
             items.push_back(std::move(value));
@@ -75,17 +75,17 @@ private:
     // A container's address stays valid while it is open: its parent grows
     // only after it is closed again.
     bool open(Json&& container) {
-        open_levels_.push_back(Level{insert(std::move(container)), {}, {}});
+        m_open_levels.push_back(Level{insert(std::move(container)), {}, {}});
         return true;
     }
 
     bool close() {
-        open_levels_.pop_back();
+        m_open_levels.pop_back();
         return true;
     }
 
-    Json root_;
-    std::vector<Level> open_levels_;
+    Json m_root;
+    std::vector<Level> m_open_levels;
 };
 
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";

@@ -24,23 +24,23 @@ std::unexpected<std::string> os_error(int error) { return std::unexpected(os_err
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (m_fd >= 0) ::close(m_fd);
     }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
     // Closing reports the last write-back error on some file systems.
     int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
+        const int result = ::close(m_fd);
+        m_fd = -1;
         return result;
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 bool write_all(int fd, std::string_view bytes) {
@@ -253,17 +253,17 @@ std::expected<FileLock, std::string> lock_file(const std::filesystem::path& lock
 
 void FileLock::release() {
     // Closing the only descriptor drops the lock.
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = -1;
+    if (m_handle >= 0) ::close(static_cast<int>(m_handle));
+    m_handle = -1;
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+FileLock::FileLock(FileLock&& other) noexcept : m_handle(other.m_handle) { other.m_handle = -1; }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         release();
-        handle_ = other.handle_;
-        other.handle_ = -1;
+        m_handle = other.m_handle;
+        other.m_handle = -1;
     }
     return *this;
 }
