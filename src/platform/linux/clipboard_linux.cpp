@@ -38,13 +38,13 @@ std::expected<void, std::string> write_clipboard_text(std::string_view text) {
 
 namespace {
 
-using clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 // How long one answer of the owner may take, and a whole transfer.
 constexpr auto answer_wait = std::chrono::seconds(1);
 constexpr auto transfer_wait = std::chrono::seconds(10);
 // A list of targets is a few dozen atoms; anything near this is no list.
-constexpr std::size_t targets_byte_limit = 64 * 1024;
+constexpr std::size_t targets_byte_limit = std::size_t{64} * 1024;
 
 // The watcher's stop request, and the descriptor that wakes its waits when
 // the request comes.
@@ -56,10 +56,10 @@ struct StopSignal {
 
     /// Waits for `fd` (or -1: nothing but the stop) until `until`; false
     /// once a stop was requested.
-    bool wait(int fd, clock::time_point until) const {
+    bool wait(int fd, Clock::time_point until) const {
         for (;;) {
             if (requested()) return false;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now()).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0) return true;
             std::array<pollfd, 2> fds{{{wake_fd, POLLIN, 0}, {fd, POLLIN, 0}}};
             const int ready = poll(fds.data(), fd >= 0 ? 2 : 1, static_cast<int>(left));
@@ -115,7 +115,7 @@ public:
 
     /// Waits until `until`, noting every change of the selection meanwhile;
     /// false once the watcher is to stop.
-    bool idle_until(clock::time_point until) {
+    bool idle_until(Clock::time_point until) {
         wait_for([](const XEvent&) { return false; }, until);
         return !m_stop.requested();
     }
@@ -178,7 +178,7 @@ private:
     }
 
     template <typename Predicate>
-    std::optional<XEvent> wait_for(Predicate wanted, clock::time_point until) {
+    std::optional<XEvent> wait_for(Predicate wanted, Clock::time_point until) {
         for (;;) {
             while (XPending(m_display) > 0) {
                 XEvent event;
@@ -188,7 +188,7 @@ private:
                 else if (wanted(event))
                     return event;
             }
-            if (clock::now() >= until || !m_stop.wait(ConnectionNumber(m_display), until)) return std::nullopt;
+            if (Clock::now() >= until || !m_stop.wait(ConnectionNumber(m_display), until)) return std::nullopt;
         }
     }
 
@@ -229,7 +229,7 @@ private:
     }
 
     ReadResult convert(Atom target, std::size_t limit) {
-        const auto deadline = clock::now() + transfer_wait;
+        const auto deadline = Clock::now() + transfer_wait;
         XDeleteProperty(m_display, m_window, m_property);
         XConvertSelection(m_display, m_clipboard, target, m_property, m_window, CurrentTime);
         XFlush(m_display);
@@ -240,7 +240,7 @@ private:
                 return e.type == SelectionNotify && e.xselection.requestor == window &&
                        e.xselection.selection == selection;
             },
-            std::min(deadline, clock::now() + answer_wait));
+            std::min(deadline, Clock::now() + answer_wait));
         if (!notify) return status_only(ReadStatus::timeout);
         if (notify->xselection.property == None) return status_only(ReadStatus::no_text);
 
@@ -265,7 +265,7 @@ private:
                     return e.type == PropertyNotify && e.xproperty.window == window &&
                            e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
                 },
-                std::min(deadline, clock::now() + answer_wait));
+                std::min(deadline, Clock::now() + answer_wait));
             if (!chunk) return status_only(ReadStatus::timeout);
             std::string bytes;
             Atom type = None;
@@ -292,7 +292,7 @@ private:
     bool m_changed = true; // the first look reads whatever is there
 };
 
-void watch(std::stop_token token, ClipboardHistory& history, int wake_fd) {
+void watch(const std::stop_token& token, ClipboardHistory& history, int wake_fd) {
     // The stop request comes from another thread; writing the eventfd makes
     // every poll of this thread return at once.
     std::stop_callback wake_up(token, [wake_fd] {
@@ -301,7 +301,7 @@ void watch(std::stop_token token, ClipboardHistory& history, int wake_fd) {
     });
     const StopSignal stop{token, wake_fd};
 
-    auto next_look = clock::now() + std::chrono::seconds(1);
+    auto next_look = Clock::now() + std::chrono::seconds(1);
     OwnedDisplay display;
     while (!(display = OwnedDisplay(XOpenDisplay(nullptr)))) {
         if (!stop.wait(-1, next_look)) return;
@@ -310,7 +310,7 @@ void watch(std::stop_token token, ClipboardHistory& history, int wake_fd) {
     ClipboardReader reader(display.get(), stop);
     std::string last_seen;
     while (reader.idle_until(next_look)) {
-        next_look = std::max(next_look + std::chrono::seconds(1), clock::now());
+        next_look = std::max(next_look + std::chrono::seconds(1), Clock::now());
         if (!reader.changed()) continue;
         ReadResult text = reader.read_text();
         if (text.status == ReadStatus::ok) record_clipboard_text(history, last_seen, text.bytes);
