@@ -1,6 +1,17 @@
-// Time and memory of rebuilding the tray menu, as every snippet save or
-// delete does, with a stand-in tray host reading the menu over D-Bus.
-//   tools/with-display build/bench/tray_rebuild_bench [REBUILDS] [SNIPPETS]
+// How long a snippet save or delete holds the main loop up because of the
+// tray menu, with a stand-in tray host on the session bus that has opened
+// the snippet submenu (so the menu is fully built, the costly case). For
+// each snippet count, the stall of one save or delete is the longest single
+// main-loop iteration from the command's start until the loop is quiet
+// again: the command runs on a worker thread as in the program, the menu
+// change (reading the file, changing the widgets, the export's own work) on
+// the main thread.
+// "first build" is the first rebuild for the count, over the menu of the
+// previous count.
+//   tools/with-display build/bench/tray_rebuild_bench [SAVES] [COUNT...]
+#include "clipboard_history.h"
+#include "commands.h"
+#include "host_commands.h"
 #include "launcher_actions.h"
 #include "snippets.h"
 
@@ -14,70 +25,140 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-long rss_kb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
-    return 0;
+using clock_type = std::chrono::steady_clock;
+
+double ms_since(clock_type::time_point start) {
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
-void pump(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end)
+// Runs the main loop until nothing is pending; the longest single
+// iteration, in ms.
+double drain_longest_iteration() {
+    double longest = 0;
+    for (int quiet = 0; quiet < 20;) {
+        const auto start = clock_type::now();
+        if (g_main_context_iteration(nullptr, FALSE)) {
+            longest = std::max(longest, ms_since(start));
+            quiet = 0;
+        } else {
+            ++quiet;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return longest;
+}
+
+// The host's "layout" opens each submenu and reads the whole menu, while
+// this process keeps its loop running to answer.
+void open_menu_from_host(const std::filesystem::path& tool) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string self = g_dbus_connection_get_unique_name(bus);
+    g_object_unref(bus);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+        execl("/usr/bin/python3", "python3", tool.c_str(), "layout", self.c_str(),
+              "/org/ayatana/NotificationItem/main_tray", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(reader, &status, WNOHANG) == 0)
         if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The program runs data-file commands on a worker thread and the menu
+// change on the main thread; so does this. The longest main-loop iteration
+// from the call until the loop is quiet again, or nullopt when it failed.
+std::optional<double> stall_of(const std::vector<kavri::Command>& commands, const char* name, kavri::Json args) {
+    auto done = std::async(std::launch::async, [&] { return kavri::dispatch(commands, name, args).has_value(); });
+    double longest = 0;
+    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const auto start = clock_type::now();
+        if (g_main_context_iteration(nullptr, FALSE))
+            longest = std::max(longest, ms_since(start));
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!done.get()) return std::nullopt;
+    return std::max(longest, drain_longest_iteration());
+}
+
+struct Figures {
+    double median;
+    double longest;
+};
+
+Figures summary(std::vector<double> samples) {
+    std::ranges::sort(samples);
+    return {samples[samples.size() / 2], samples.back()};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rebuilds = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int count = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int saves = argc > 1 ? std::atoi(argv[1]) : 20;
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {100, 1000, 5000};
     char pattern[] = "/tmp/kavri-tray-bench-XXXXXX";
     const std::filesystem::path home = mkdtemp(pattern);
     setenv("HOME", home.c_str(), 1);
     gtk_init(&argc, &argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     const auto tool = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests" / "e2e" /
                       "fake_tray_host.py";
     const pid_t host = fork();
     if (host == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
         execl("/usr/bin/python3", "python3", tool.c_str(), "watch", nullptr);
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    std::vector<kavri::Snippet> snippets;
-    for (int i = 0; i < count; ++i)
-        snippets.push_back({"スニペット " + std::to_string(i), "content", std::nullopt});
-    (void)kavri::write_snippets(home / ".kavri" / "snippets.json", snippets);
+    kavri::ClipboardHistory history;
+    const auto commands = kavri::host_commands(history);
+    std::printf("%8s %12s %28s %28s\n", "snippets", "first build", "save stall: median / max", "delete stall: median / max");
+    for (int count : counts) {
+        std::vector<kavri::Snippet> snippets;
+        for (int i = 0; i < count; ++i)
+            snippets.push_back({"スニペット " + std::to_string(i), "content", std::nullopt});
+        std::filesystem::create_directories(home / ".kavri");
+        if (auto written = kavri::write_snippets(home / ".kavri" / "snippets.json", snippets); !written) {
+            std::fprintf(stderr, "%s\n", written.error().c_str());
+            return 1;
+        }
+        const auto built = clock_type::now();
+        if (auto rebuilt = kavri::rebuild_tray(); !rebuilt) {
+            std::fprintf(stderr, "%s\n", rebuilt.error().c_str());
+            return 1;
+        }
+        const double first_build = ms_since(built) + drain_longest_iteration();
+        open_menu_from_host(tool);
+        drain_longest_iteration();
 
-    for (int i = 0; i < 50; ++i) {
-        (void)kavri::rebuild_tray();
-        pump(std::chrono::milliseconds(5));
+        std::vector<double> save_stalls, delete_stalls;
+        for (int i = 0; i < saves; ++i) {
+            const std::string title = "new " + std::to_string(i);
+            const auto save = stall_of(commands, "save_snippet", kavri::Json{{"title", title}, {"content", "x"}});
+            const auto removal = stall_of(commands, "delete_snippet", kavri::Json{{"title", title}});
+            if (!save || !removal) return 1;
+            save_stalls.push_back(*save);
+            delete_stalls.push_back(*removal);
+        }
+        const auto save = summary(save_stalls);
+        const auto removal = summary(delete_stalls);
+        std::printf("%8d %9.1f ms %16.1f / %6.1f ms %16.1f / %6.1f ms\n", count, first_build, save.median,
+                    save.longest, removal.median, removal.longest);
     }
-    pump(std::chrono::milliseconds(500));
-    const long before = rss_kb();
-    std::vector<double> samples;
-    for (int i = 0; i < rebuilds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        (void)kavri::rebuild_tray();
-        samples.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        pump(std::chrono::milliseconds(2));
-    }
-    pump(std::chrono::milliseconds(1000));
-    const long after = rss_kb();
-    std::ranges::sort(samples);
-    std::printf("rebuild_tray with %d snippets: median %.3f ms, p90 %.3f ms\n", count, samples[samples.size() / 2],
-                samples[samples.size() * 9 / 10]);
-    std::printf("RSS over %d rebuilds: %.1f -> %.1f MB\n", rebuilds, before / 1024.0, after / 1024.0);
 
     kill(host, SIGTERM);
     waitpid(host, nullptr, 0);

@@ -38,9 +38,7 @@ CommandTextResult get_snippets_as_json_text(const Json&) { return snippets_json_
 // The tray menu lists the snippets, so it follows every successful change;
 // a tray that cannot be rebuilt does not fail the change. The menu belongs
 // to the toolkit, and the change may have been made on a worker thread.
-void follow_snippet_change() {
-    platform::run_on_main_thread(rebuild_tray_reporting);
-}
+void follow_snippet_change() { rebuild_tray_soon(); }
 
 CommandResult save_snippet_command(const Json& args) {
     auto snippet = decode_save_snippet_args(args);

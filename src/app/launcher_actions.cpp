@@ -12,6 +12,8 @@
 #include "tray.h"
 #include "tray_menu.h"
 
+#include <atomic>
+
 namespace kavri {
 
 namespace {
@@ -95,6 +97,18 @@ std::expected<void, std::string> rebuild_tray() {
 
 void rebuild_tray_reporting() {
     if (auto rebuilt = rebuild_tray(); !rebuilt) log_warning("the tray menu was not rebuilt: " + rebuilt.error());
+}
+
+// A burst of changes (an import, a script saving many) rebuilds the menu
+// once: a change made while a rebuild is still waiting is read by it, since
+// the flag is cleared before the file is read.
+void rebuild_tray_soon() {
+    static std::atomic<bool> pending = false;
+    if (pending.exchange(true)) return;
+    platform::run_on_main_thread([] {
+        pending = false;
+        rebuild_tray_reporting();
+    });
 }
 
 void register_startup_hotkey() {

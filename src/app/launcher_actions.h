@@ -36,6 +36,11 @@ std::expected<void, std::string> rebuild_tray();
 /// change that has been written): a failure is logged, not returned.
 void rebuild_tray_reporting();
 
+/// After a snippet change has been written, from any thread:
+/// rebuild_tray_reporting on the main thread (at once when called there);
+/// changes that come while a rebuild is waiting are taken in by it.
+void rebuild_tray_soon();
+
 /// Start-up: the stored shortcut, or Control+Space when it does not parse.
 void register_startup_hotkey();
 

@@ -62,6 +62,36 @@ std::string menu_labels() {
     return shape(layout);
 }
 
+// The stand-in host has to see the icon register before it reads the menu.
+bool wait_for_tray_host() {
+    const bool up = pump_until([&] {
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        GVariant* owner = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+            1000, nullptr, nullptr);
+        gboolean has = FALSE;
+        if (owner) {
+            g_variant_get(owner, "(b)", &has);
+            g_variant_unref(owner);
+        }
+        g_object_unref(bus);
+        return has;
+    });
+    pump_for(300ms);
+    return up;
+}
+
+void click_tray_item(const std::vector<std::string>& labels) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string self = g_dbus_connection_get_unique_name(bus);
+    g_object_unref(bus);
+    std::vector<std::string> args{"/usr/bin/python3", tray_host_tool.string(), "click", self,
+                                  "/org/ayatana/NotificationItem/main_tray"};
+    args.insert(args.end(), labels.begin(), labels.end());
+    run_pumping(args);
+}
+
 std::string clipboard_text() { return run_pumping({"xclip", "-o", "-selection", "clipboard"}); }
 
 class launcher_actions : public ::testing::Test {
@@ -82,23 +112,7 @@ protected:
 
 TEST_F(launcher_actions, the_menu_follows_snippet_saves_and_deletes_and_nothing_else) {
     ASSERT_TRUE(rebuild_tray());
-    // The stand-in host has to see the icon register first.
-    std::string menu;
-    ASSERT_TRUE(pump_until([&] {
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        GVariant* owner = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-            g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-            1000, nullptr, nullptr);
-        gboolean has = FALSE;
-        if (owner) {
-            g_variant_get(owner, "(b)", &has);
-            g_variant_unref(owner);
-        }
-        g_object_unref(bus);
-        return has;
-    }));
-    pump_for(300ms);
+    ASSERT_TRUE(wait_for_tray_host());
     EXPECT_EQ(menu_labels(), "[開く, 終了]");
 
     ASSERT_TRUE(command("save_snippet", R"({"title":"first","content":"1","tags":null})"));
@@ -125,6 +139,25 @@ TEST_F(launcher_actions, the_menu_follows_snippet_saves_and_deletes_and_nothing_
     write_file(snippets_file(), R"([{"title":"only","content":"1","tags":null}])");
     ASSERT_TRUE(command("delete_snippet", R"({"title":"only"})"));
     EXPECT_EQ(menu_labels(), "[開く, 終了]") << "the last snippet gone, the submenu goes too";
+}
+
+// The open submenu is changed in place; the items after a removed one move
+// up and must name their new positions.
+TEST_F(launcher_actions, items_after_a_deleted_snippet_copy_their_own_snippet) {
+    write_file(snippets_file(), R"([{"title":"a","content":"alpha","tags":null},
+        {"title":"b","content":"bravo","tags":null},{"title":"c","content":"charlie","tags":null},
+        {"title":"d","content":"delta","tags":null}])");
+    ASSERT_TRUE(rebuild_tray());
+    ASSERT_TRUE(wait_for_tray_host());
+    ASSERT_EQ(menu_labels(), "[開く, スニペットをコピー[a, b, c, d], 終了]");
+    ASSERT_TRUE(command("delete_snippet", R"({"title":"b"})"));
+    ASSERT_TRUE(command("save_snippet", R"({"title":"e","content":"echo","tags":null})"));
+    EXPECT_EQ(menu_labels(), "[開く, スニペットをコピー[a, c, d, e], 終了]");
+    for (const auto& [label, content] : std::vector<std::pair<std::string, std::string>>{
+             {"d", "delta"}, {"c", "charlie"}, {"e", "echo"}, {"a", "alpha"}}) {
+        click_tray_item({"スニペットをコピー", label});
+        EXPECT_EQ(clipboard_text(), content) << label;
+    }
 }
 
 TEST_F(launcher_actions, a_snippet_click_copies_what_is_at_that_position_now) {
