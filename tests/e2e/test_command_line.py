@@ -3,11 +3,12 @@
 import configparser
 import os
 import pathlib
+import shutil
 import subprocess
 
-import pytest
 
 from conftest import wait_until
+from desktop_fixtures import PYTHON_GI
 
 APP_ID = "dev.kavri.Kavri"
 
@@ -104,3 +105,29 @@ def test_a_wayland_session_with_xwayland_starts_and_says_once_how_far_the_hotkey
     assert len(notices) == 1, kavri.output()
     assert "only while an X11 window has the focus" in notices[0] and "kavri --toggle" in notices[0]
     assert kavri.running()
+
+
+ENTRY_EXEC = """
+import sys, gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+# GLib refuses to load an entry whose Exec program it cannot find.
+assert Gio.DesktopAppInfo.new_from_filename(sys.argv[1]) is not None
+keys = GLib.KeyFile()
+keys.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)
+print(GLib.shell_parse_argv(keys.get_string("Desktop Entry", "Exec"))[1][0])
+"""
+
+
+def test_the_autostart_entry_starts_a_program_whose_path_needs_quoting(request, kavri_env, tmp_path):
+    odd = tmp_path / "my apps $HOME" / 'ka"vri'
+    odd.parent.mkdir()
+    shutil.copy(request.config.getoption("--kavri-binary"), odd)
+    env = without_display(kavri_env)
+    result = subprocess.run([str(odd), "--autostart", "on"], env=env, capture_output=True, text=True, timeout=30)
+    assert result.returncode == 0, result.stderr
+    entry = autostart_entry(env)
+    subprocess.run(["desktop-file-validate", str(entry)], check=True, capture_output=True, text=True)
+    parsed = subprocess.run([PYTHON_GI, "-c", ENTRY_EXEC, str(entry)], capture_output=True, text=True)
+    assert parsed.returncode == 0, parsed.stderr
+    assert parsed.stdout == f"{odd}\n"

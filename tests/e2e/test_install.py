@@ -13,7 +13,7 @@ import subprocess
 import pytest
 
 from conftest import run, wait_until, xdotool
-from desktop_fixtures import PYTHON_GI, started, tray_host  # noqa: F401
+from desktop_fixtures import PYTHON_GI, tray_host  # noqa: F401
 
 APP_ID = "dev.kavri.Kavri"
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]

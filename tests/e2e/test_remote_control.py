@@ -1,10 +1,6 @@
 # `kavri --toggle`, `--show` and `--hide` reach the running copy over the
 # session bus and act as its hotkey does; without one they say so.
 import subprocess
-import sys
-import time
-
-import pytest
 
 from conftest import wait_until, window_visible
 from desktop_fixtures import PYTHON_GI, active_window, press_hotkey_until, started, wait_settled
@@ -96,7 +92,6 @@ def test_a_second_copy_runs_beside_the_first_which_keeps_the_name(request, start
 
 
 NAME_HOLDER = f"""
-import sys
 from gi.repository import Gio, GLib
 loop = GLib.MainLoop()
 Gio.bus_own_name(Gio.BusType.SESSION, "{APP_ID}", Gio.BusNameOwnerFlags.NONE, None,
