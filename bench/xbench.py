@@ -5,10 +5,14 @@
 # beside it).
 import array
 import ctypes
+import json
 import os
 import pathlib
 import select
+import shutil
+import statistics
 import subprocess
+import tempfile
 import time
 
 xlib = ctypes.CDLL("libX11.so.6")
@@ -282,3 +286,124 @@ def tree_memory(pid):
         by_name.setdefault(name, set()).update(frames)
     mib = lambda frames: len(frames) * PAGE / 2**20
     return mib(everything), pss / 1024, {name: mib(frames) for name, frames in by_name.items()}
+
+
+# --- Programs under measurement ------------------------------------------------
+
+# "x" must change the rows: half the titles hold it, nothing else does.
+def title_of(i, what):
+    return f"{'xenon' if i % 2 else 'note'} {what} {i:04d}"
+
+
+def snippet_title(i):
+    return title_of(i, "snippet")
+
+
+def fresh_home(snippets=0):
+    home = pathlib.Path(tempfile.mkdtemp(prefix="kavri-bench-"))
+    if snippets:
+        (home / ".kavri").mkdir()
+        records = [{"title": snippet_title(i), "content": f"Body of snippet {i}: " + "lorem ipsum " * 6,
+                    "tags": ["bench"]} for i in range(snippets)]
+        (home / ".kavri" / "snippets.json").write_text(json.dumps(records, ensure_ascii=False, indent=2))
+    return home
+
+
+def env_for(home):
+    env = dict(os.environ)
+    # The display's software-path setting is dropped, so the figures are
+    # those of the programs' own web-view settings.
+    env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
+    env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), XDG_DATA_HOME=str(home / ".local/share"),
+               XDG_CACHE_HOME=str(home / ".cache"))
+    return env
+
+
+def median_range(samples):
+    if not samples:
+        return "no samples"
+    return f"{statistics.median(samples):.1f} ms (min {min(samples):.1f}, max {max(samples):.1f}, n {len(samples)})"
+
+
+class Running:
+    def __init__(self, display, binary, title, home):
+        self.display, self.home = display, home
+        self.binary = binary
+        self.proc = subprocess.Popen([binary], env=env_for(home), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.window = None
+        for _ in range(400):
+            self.window = window_of(self.proc.pid, title)
+            if self.window:
+                break
+            time.sleep(0.05)
+        if not self.window:
+            self.stop()
+            raise SystemExit(f"{binary}: no window titled {title}")
+        self.watch = None
+
+    def show(self):
+        # A press before the program has grabbed the hotkey does nothing, so
+        # press again until the window holds the focus.
+        for _ in range(10):
+            self.display.press("Control_L", "space")
+            deadline = time.perf_counter() + 2
+            while self.display.focus() != self.window and time.perf_counter() < deadline:
+                time.sleep(0.002)
+            if self.display.focus() == self.window:
+                break
+            if self.mapped():
+                self.display.press("Control_L", "space")
+                time.sleep(0.5)
+        else:
+            raise SystemExit(f"{self.binary}: the window did not take the focus after the hotkey "
+                             f"(focus on {self.display.focus():#x}, window {self.window:#x})")
+        self.watch = DamageWatch(self.display, self.window)
+        self.watch.settle(quiet=0.5)
+
+    def mapped(self):
+        info = subprocess.run(["xwininfo", "-id", str(self.window)], capture_output=True, text=True).stdout
+        return "IsViewable" in info
+
+    def stop(self):
+        if self.watch:
+            self.watch.close()
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def area(self, top):
+        info = subprocess.run(["xwininfo", "-id", str(self.window)], capture_output=True, text=True).stdout
+        size = {k.strip(): int(v) for k, v in (l.split(":") for l in info.splitlines() if l.strip().startswith(("Width", "Height")))}
+        return 0, top, size["Width"], size["Height"] - top
+
+    def typing(self, area, presses, quiet):
+        """Per press of "x" / BackSpace in turn: ms until the area changed; and how many were lost."""
+        samples, lost, keys = [], 0, ["x", "BackSpace"]
+        turn = 0
+        for _ in range(presses):
+            before = self.display.pixels(self.window, area)
+            started = time.perf_counter()
+            self.display.press(keys[turn])
+            took = self.watch.wait_changed(area, before, started)
+            if took is None:
+                # The press went missing (or showed nothing): start again from
+                # an empty search box.
+                lost += 1
+                if lost > max(5, presses // 10):
+                    raise SystemExit(f"{self.binary}: {lost} of {presses} presses showed nothing; "
+                                     "the rows do not change with the key")
+                for _ in range(3):
+                    self.display.press("BackSpace")
+                self.watch.settle(quiet=0.3)
+                turn = 0
+                continue
+            samples.append(took * 1000)
+            turn = 1 - turn
+            self.watch.settle(quiet=quiet)
+        return samples, lost
+
+
