@@ -1,8 +1,9 @@
 // The floor: the least a program can be that shows one web page in a GTK 3
 // window on a hotkey. One window, one web view with the launcher's web-view
 // settings (ephemeral data, software drawing, page served from a custom
-// scheme), a passive Ctrl+Space grab on the root window of a private X
-// connection. Its page is a text box and nothing else.
+// scheme, the same start-up environment), a passive Ctrl+Space grab on the
+// root window of a private X connection. Its page is a text box and nothing
+// else.
 //   floor [--exit-when-loaded]
 // With --exit-when-loaded it prints "page loaded after N ms" (from main())
 // and exits once the page's load has finished; otherwise it runs until
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -84,6 +86,10 @@ void grab_hotkey() {
 
 int main(int argc, char** argv) {
     started = std::chrono::steady_clock::now();
+    // The same process settings the launcher makes for itself at start-up
+    // (unless they are set already), so that only the rest differs.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    setenv("GDK_GL", "disable", 0);
     gdk_set_allowed_backends("x11");
     gtk_init(&argc, &argv);
     exit_when_loaded = argc > 1 && std::strcmp(argv[1], "--exit-when-loaded") == 0;

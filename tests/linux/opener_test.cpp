@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 
 namespace kavri::platform {
 namespace {
@@ -19,6 +28,51 @@ TEST(opener, failures_come_back_as_the_handlers_error_text) {
         ASSERT_FALSE(opened) << c.target;
         EXPECT_NE(opened.error().find(c.words), std::string::npos) << c.target << ": " << opened.error();
     }
+}
+
+namespace fs = std::filesystem;
+
+// The environment this process was started with (setenv does not change it).
+std::map<std::string, std::string> initial_environment() {
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    std::map<std::string, std::string> env;
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        if (auto eq = entry.find('='); eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    return env;
+}
+
+// The settings the program makes for its own start-up must not reach the
+// programs it opens: a browser opened from the launcher would otherwise run
+// without its GPU renderer. What the user set goes through unchanged.
+TEST(opener, opened_programs_get_the_users_environment_not_the_launchers_own_settings) {
+    const fs::path home = std::getenv("HOME");
+    const fs::path record = home / "opened-env.txt";
+    const fs::path script = home / "record-env";
+    std::ofstream(script) << "#!/bin/sh\n{ printf 'dmabuf=%s\\n' \"${WEBKIT_DISABLE_DMABUF_RENDERER-unset}\"; "
+                             "printf 'gdk_gl=%s\\n' \"${GDK_GL-unset}\"; } > '"
+                          << record.string() << ".part' && mv '" << record.string() << ".part' '" << record.string()
+                          << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    fs::create_directories(home / ".local/share/applications");
+    std::ofstream(home / ".local/share/applications/kavri-test-env.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Env recorder\nExec=" << script.string()
+        << " %u\nMimeType=x-scheme-handler/kavri-env-test;\nNoDisplay=true\n";
+    fs::create_directories(home / ".config");
+    std::ofstream(home / ".config/mimeapps.list", std::ios::app)
+        << "[Default Applications]\nx-scheme-handler/kavri-env-test=kavri-test-env.desktop\n";
+
+    ASSERT_TRUE(open_with_default_handler("kavri-env-test:go"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(fs::exists(record)) << "the handler did not run";
+
+    const auto env = initial_environment();
+    auto given = [&](const char* name) { return env.contains(name) ? env.at(name) : std::string("unset"); };
+    std::ostringstream seen;
+    seen << std::ifstream(record).rdbuf();
+    EXPECT_EQ(seen.str(), "dmabuf=" + given("WEBKIT_DISABLE_DMABUF_RENDERER") + "\ngdk_gl=" + given("GDK_GL") + "\n");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "event_loop.h"
 
+#include "startup_environment.h"
+
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -21,7 +23,10 @@ bool init_desktop(int& argc, char**& argv) {
     // The hotkey, window list and clipboard code talk X11 directly, so GTK
     // must use X11 too (under a Wayland session that means XWayland).
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(&argc, &argv)) {
+    set_startup_environment();
+    const bool opened = gtk_init_check(&argc, &argv);
+    end_toolkit_startup_environment();
+    if (!opened) {
         std::fputs("kavri: cannot open the X display (is DISPLAY set?)\n", stderr);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "opener.h"
 
 #include "event_loop.h"
+#include "startup_environment.h"
 
 #include <gdk/gdk.h>
 #include <gio/gio.h>
@@ -38,6 +39,8 @@ std::expected<void, std::string> open_with_default_handler(std::string_view targ
         gdk_app_launch_context_set_timestamp(gdk_context, current_event_time());
         context = G_APP_LAUNCH_CONTEXT(gdk_context);
     }
+    if (context == nullptr) context = g_app_launch_context_new();
+    remove_startup_environment(context);
     GError* error = nullptr;
     const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
     if (context) g_object_unref(context);
