@@ -11,6 +11,7 @@
 #include "host_commands.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
+#include "page_requests.h"
 #include "snippets.h"
 
 #include <gtk/gtk.h>
@@ -144,11 +145,13 @@ int main(int argc, char** argv) {
     fs::create_directories(home / ".kavri");
     std::ofstream(home / ".kavri" / "snippets.json") << kavri::snippets_to_json(snippets).dump(2);
 
-    auto& history = *new kavri::ClipboardHistory;
-    auto dispatcher = [commands = kavri::host_commands(history)](std::string_view name, const kavri::Json& args) {
-        return kavri::dispatch(commands, name, args);
+    // The program's own way from a page message to the command table.
+    kavri::ClipboardHistory history;
+    kavri::PageRequests requests(kavri::host_commands(history), kavri::host_command_place);
+    auto handler = [&requests](std::string message, kavri::platform::BridgeReply reply) {
+        requests.handle(std::move(message), std::move(reply));
     };
-    if (auto created = kavri::platform::create_launcher_window(std::move(dispatcher)); !created) {
+    if (auto created = kavri::platform::create_launcher_window(std::move(handler)); !created) {
         std::fprintf(stderr, "bridge_growth_bench: %s\n", created.error().c_str());
         return 1;
     }

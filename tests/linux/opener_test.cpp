@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace kavri::platform {
 namespace {
@@ -62,8 +63,16 @@ TEST(opener, opened_programs_get_the_users_environment_not_the_launchers_own_set
     std::ofstream(home / ".config/mimeapps.list", std::ios::app)
         << "[Default Applications]\nx-scheme-handler/kavri-env-test=kavri-test-env.desktop\n";
 
-    ASSERT_TRUE(open_with_default_handler("kavri-env-test:go"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // GIO notices a new handler through a file monitor on the main loop,
+    // so a test that ran before may have left it with the older list.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto opened = open_with_default_handler("kavri-env-test:go");
+    while (!opened && std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        opened = open_with_default_handler("kavri-env-test:go");
+    }
+    ASSERT_TRUE(opened) << opened.error();
     while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
         g_main_context_iteration(nullptr, FALSE);
     ASSERT_TRUE(fs::exists(record)) << "the handler did not run";
