@@ -96,4 +96,19 @@ std::string_view content_type_for(std::string_view key) {
     return "application/octet-stream";
 }
 
+// Svelte sets style attributes and inserts style elements for its
+// transitions, so inline styles stay allowed: with images, fonts and
+// connections held to the own origin they cannot send anything out.
+std::string page_content_security_policy(std::span<const std::string_view> script_hashes) {
+    std::string policy = "default-src 'none'; script-src 'self'";
+    for (std::string_view hash : script_hashes) {
+        policy += " '";
+        policy += hash;
+        policy += "'";
+    }
+    policy += "; style-src 'self' 'unsafe-inline'; img-src 'self'; font-src 'self'; connect-src 'self'; "
+              "manifest-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+    return policy;
+}
+
 } // namespace kavri

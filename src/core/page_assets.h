@@ -19,6 +19,15 @@ struct PageAsset {
 /// The table generated from the page build.
 std::span<const PageAsset> page_assets();
 
+/// "sha256-<base64>" of every inline script of the page build's HTML files
+/// (the page runtime's bootstrap script), generated with the table.
+std::span<const std::string_view> page_inline_script_hashes();
+
+/// The Content-Security-Policy the page is served with: everything from the
+/// page's own origin only, no remote anything, and of inline scripts only
+/// those with the given hashes.
+std::string page_content_security_policy(std::span<const std::string_view> script_hashes);
+
 /// Steps 1-4 of serving: trailing "/" off, percent-decoding, then the key,
 /// key + ".html", key + "/index.html", "index.html". Error: "asset not found: <path>".
 std::expected<const PageAsset*, std::string> resolve_page_asset(std::span<const PageAsset> table,

@@ -347,6 +347,107 @@ TEST_F(WebViewTest, ClipboardWriteTextPutsTheTextOnTheClipboard) {
     EXPECT_NE(missing.error().find("text"), std::string::npos) << missing.error();
 }
 
+// --- Nothing from elsewhere ----------------------------------------------------
+
+// A loopback HTTP server that answers everything and writes each request
+// line to a file: what reaches it, the page sent out.
+constexpr const char* recording_server = R"py(
+import http.server, sys
+log, port_file = sys.argv[1], sys.argv[2]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        with open(log, "a") as out:
+            out.write(self.command + " " + self.path + "\n")
+        body = b"window.__remoteRan = true;"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/javascript")
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    do_GET = do_POST = answer
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+with open(port_file + ".part", "w") as out:
+    out.write(str(server.server_port))
+import os
+os.rename(port_file + ".part", port_file)
+server.serve_forever()
+)py";
+
+TEST_F(WebViewTest, ThePageLoadsAndSendsNothingToAnotherOrigin) {
+    const fs::path log = home() / "server-requests.txt";
+    const fs::path port_file = home() / "server-port.txt";
+    fs::remove(log);
+    fs::remove(port_file);
+    std::ofstream(home() / "server.py") << recording_server;
+    testing::Background server({"/usr/bin/python3", (home() / "server.py").string(), log.string(), port_file.string()});
+    ASSERT_TRUE(pump_until([&] { return fs::exists(port_file); }, 20s)) << "the server did not start";
+    const std::string origin = "http://127.0.0.1:" + read_file(port_file);
+    // The server does answer: this process reaches it.
+    run({"/usr/bin/python3", "-c", "import urllib.request, sys; urllib.request.urlopen(sys.argv[1]).read()",
+         origin + "/reachable"});
+    ASSERT_EQ(read_file(log), "GET /reachable\n");
+
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", "remote", g_variant_new_string(origin.c_str()));
+    const Json outcome = run_js_json(R"js(
+        const violations = [];
+        document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+        const settle = (promise) => promise.then(() => 'loaded', (e) => 'refused');
+        const element = (tag, attributes) => new Promise((resolve) => {
+          const node = document.createElement(tag);
+          node.onload = () => resolve('loaded');
+          node.onerror = () => resolve('refused');
+          Object.assign(node, attributes);
+          document.head.appendChild(node);
+        });
+        const socket = () => new Promise((resolve) => {
+          try {
+            const ws = new WebSocket(remote.replace('http', 'ws') + '/socket');
+            ws.onopen = () => resolve('loaded');
+            ws.onerror = () => resolve('refused');
+          } catch (e) { resolve('refused'); }
+        });
+        const inline = () => {
+          const node = document.createElement('script');
+          node.textContent = 'window.__inlineRan = true;';
+          document.head.appendChild(node);
+          return window.__inlineRan ? 'loaded' : 'refused';
+        };
+        const result = {
+          script: await element('script', { src: remote + '/script.js' }),
+          module: await settle(import(remote + '/module.js')),
+          fetch: await settle(fetch(remote + '/fetch')),
+          image: await element('img', { src: remote + '/image.png' }),
+          style: await element('link', { rel: 'stylesheet', href: remote + '/style.css' }),
+          socket: await socket(),
+          beacon: (() => { try { return navigator.sendBeacon(remote + '/beacon', 'x') ? 'queued' : 'refused'; }
+                           catch (e) { return 'refused'; } })(),
+          inline: inline(),
+          remoteRan: window.__remoteRan === true,
+          own: await settle(fetch('/_app/version.json')),
+        };
+        await new Promise((r) => setTimeout(r, 200));
+        result.violations = [...new Set(violations)].sort();
+        return JSON.stringify(result);)js",
+                                     g_variant_builder_end(&builder));
+    // A beacon is queued at once and refused when it would go out, which the
+    // server's log below shows.
+    for (const char* load : {"script", "module", "fetch", "image", "style", "socket", "inline"})
+        EXPECT_EQ(outcome[load], "refused") << load << ": " << outcome.dump();
+    EXPECT_EQ(outcome["remoteRan"], false);
+    EXPECT_EQ(outcome["own"], "loaded") << "the page's own files still load";
+    EXPECT_EQ(outcome["violations"],
+              Json::parse(R"(["connect-src","img-src","script-src-elem","style-src-elem"])"))
+        << outcome.dump();
+    // Give a request that slipped through time to arrive before looking.
+    pump_for(500ms);
+    EXPECT_EQ(read_file(log), "GET /reachable\n") << "the page reached the other origin";
+}
+
 // --- The page's files -------------------------------------------------------
 
 TEST_F(WebViewTest, RootAndIndexHtmlServeTheSameDocumentAndUnknownPathsFallBackToIt) {

@@ -1,7 +1,9 @@
 // Build step: compresses every file of the page build with brotli and writes
-// the C++ table of page assets that the program links.
+// the C++ table of page assets that the program links, with the hashes of
+// the inline scripts of its HTML files, which the content policy allows.
 //   embed_page <page build folder> <output .cpp>
 #include <brotli/encode.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +52,33 @@ void write_literal(std::ostream& out, const std::string& bytes) {
     out << '"';
 }
 
+// "sha256-<base64>" of each <script> element without a src attribute: the
+// exact text between the tags, as the browser hashes it.
+std::vector<std::string> inline_script_hashes(const std::string& html) {
+    std::vector<std::string> hashes;
+    std::size_t at = 0;
+    while ((at = html.find("<script", at)) != std::string::npos) {
+        const std::size_t tag_end = html.find('>', at);
+        const std::size_t close = html.find("</script>", tag_end);
+        if (tag_end == std::string::npos || close == std::string::npos) break;
+        const std::string tag = html.substr(at, tag_end - at);
+        if (tag.find(" src=") == std::string::npos) {
+            const std::string body = html.substr(tag_end + 1, close - tag_end - 1);
+            GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+            g_checksum_update(checksum, reinterpret_cast<const guchar*>(body.data()), static_cast<gssize>(body.size()));
+            guint8 digest[32];
+            gsize length = sizeof digest;
+            g_checksum_get_digest(checksum, digest, &length);
+            g_checksum_free(checksum);
+            gchar* base64 = g_base64_encode(digest, length);
+            hashes.push_back(std::string("sha256-") + base64);
+            g_free(base64);
+        }
+        at = close;
+    }
+    return hashes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,16 +102,27 @@ int main(int argc, char** argv) {
            "using namespace std::string_view_literals;\n\n"
            "namespace kavri {\nnamespace {\nconstexpr PageAsset table[] = {\n";
     std::size_t total = 0;
+    std::vector<std::string> script_hashes;
     for (const auto& file : files) {
         const std::string bytes = read_all(file);
+        if (file.extension() == ".html")
+            for (auto& hash : inline_script_hashes(bytes))
+                if (std::find(script_hashes.begin(), script_hashes.end(), hash) == script_hashes.end())
+                    script_hashes.push_back(std::move(hash));
         const std::string packed = compress(bytes);
         total += packed.size();
         out << "  {\"" << fs::relative(file, root).generic_string() << "\"sv,\n    ";
         write_literal(out, packed);
         out << "sv,\n    " << bytes.size() << "},\n";
     }
+    out << "};\n";
+    out << "constexpr std::string_view script_hashes[] = {\n";
+    for (const auto& hash : script_hashes) out << "  \"" << hash << "\"sv,\n";
+    if (script_hashes.empty()) out << "  \"\"sv,\n"; // no empty arrays in C++
     out << "};\n} // namespace\n\n"
            "std::span<const PageAsset> page_assets() { return table; }\n\n"
+           "std::span<const std::string_view> page_inline_script_hashes() {\n"
+           "  return std::span(script_hashes).first(" << script_hashes.size() << ");\n}\n\n"
            "} // namespace kavri\n";
 
     const fs::path target = argv[2];

@@ -39,6 +39,10 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     // scripts of the page (fetch) read.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+    // The page holds the bridge, so nothing from anywhere else may run in
+    // it or be sent anywhere from it.
+    static const std::string policy = page_content_security_policy(page_inline_script_hashes());
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
