@@ -34,4 +34,8 @@ std::vector<std::string> clipboard_history_snapshot(const ClipboardHistory& hist
     return history.m_entries;
 }
 
+std::string decode_clipboard_text(std::string_view bytes, ClipboardEncoding encoding) {
+    return encoding == ClipboardEncoding::latin1 ? latin1_to_utf8(bytes) : replace_invalid_utf8(bytes);
+}
+
 } // namespace kavri

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavri {
@@ -39,5 +40,13 @@ bool record_clipboard_text(ClipboardHistory& history, std::string& last_seen, co
 
 /// A copy, newest first.
 std::vector<std::string> clipboard_history_snapshot(const ClipboardHistory& history);
+
+/// How a clipboard owner encoded a text: X's STRING is ISO 8859-1, every
+/// other text target is meant to be UTF-8.
+enum class ClipboardEncoding { utf8, latin1 };
+
+/// The text as it goes into the history: always valid UTF-8, Latin-1
+/// converted, ill-formed UTF-8 repaired with U+FFFD.
+std::string decode_clipboard_text(std::string_view bytes, ClipboardEncoding encoding);
 
 } // namespace kavri

@@ -15,6 +15,10 @@ bool is_valid_utf8(std::string_view text);
 /// paths) before it travels as JSON.
 std::string replace_invalid_utf8(std::string_view bytes);
 
+/// ISO 8859-1 bytes (X's STRING type, for one) as UTF-8: every byte is the
+/// code point of the same number.
+std::string latin1_to_utf8(std::string_view bytes);
+
 /// Full Unicode lower-case mapping (so one character may become several).
 std::string to_lower_full(std::string_view utf8);
 

@@ -113,6 +113,24 @@ TEST(clipboard_history, a_text_over_the_entry_limit_is_not_recorded) {
     EXPECT_EQ(last_seen, "kept");
 }
 
+TEST(clipboard_history, texts_are_decoded_by_the_owner_encoding) {
+    struct example {
+        std::string bytes;
+        ClipboardEncoding encoding;
+        std::string text;
+    };
+    const example examples[] = {
+        {"caf\xE9 cr\xE8me", ClipboardEncoding::latin1, "caf\u00e9 cr\u00e8me"},
+        {"\xFF\x80", ClipboardEncoding::latin1, "\u00ff\u0080"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8C\x8F", ClipboardEncoding::utf8, "日本 🌏"},
+        {"ok \xFF\xFE end", ClipboardEncoding::utf8, "ok \uFFFD\uFFFD end"},
+        // A UTF-8 text read as Latin-1 is converted byte by byte, as sent.
+        {"\xC3\xA9", ClipboardEncoding::latin1, "\u00c3\u00a9"},
+    };
+    for (const auto& [bytes, encoding, text] : examples)
+        EXPECT_EQ(decode_clipboard_text(bytes, encoding), text) << testing::PrintToString(bytes);
+}
+
 TEST(clipboard_history, snapshot_is_a_copy) {
     ClipboardHistory history;
     std::string last_seen;

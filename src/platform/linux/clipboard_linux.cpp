@@ -6,8 +6,6 @@
 
 #include "log.h"
 #include "owned.h"
-#include "unicode_text.h"
-#include "x11_text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -162,7 +160,8 @@ private:
     ReadResult decoded(ReadResult text) {
         if (text.status == ReadStatus::timeout) return keep_changed(std::move(text));
         if (text.status == ReadStatus::ok)
-            text.bytes = text.type == XA_STRING ? latin1_to_utf8(text.bytes) : replace_invalid_utf8(text.bytes);
+            text.bytes = decode_clipboard_text(
+                text.bytes, text.type == XA_STRING ? ClipboardEncoding::latin1 : ClipboardEncoding::utf8);
         return text;
     }
 

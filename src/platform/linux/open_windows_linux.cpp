@@ -8,7 +8,6 @@
 #include "unicode_text.h"
 #include "window_rules.h"
 #include "x11_error_trap.h"
-#include "x11_text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
