@@ -46,7 +46,7 @@ Answer run_shell_operation(const ShellOperation& operation) {
 } // namespace
 
 PageRequests::PageRequests(std::vector<Command> commands, CommandPlace (*place_of)(std::string_view name))
-    : commands_(std::move(commands)), place_of_(place_of) {}
+    : m_commands(std::move(commands)), m_place_of(place_of) {}
 
 void PageRequests::handle(std::string message, platform::BridgeReply reply) {
     // A message of many megabytes takes a while to read, so it is read on
@@ -54,7 +54,7 @@ void PageRequests::handle(std::string message, platform::BridgeReply reply) {
     // writes. A small one is read at once, so that hiding the window or a
     // window search need not wait for a save.
     if (message.size() <= read_at_once_limit) return route(decode_bridge_message(message), std::move(reply), false);
-    data_queue_.post([this, message = std::move(message), reply = std::move(reply)]() mutable {
+    m_data_queue.post([this, message = std::move(message), reply = std::move(reply)]() mutable {
         auto decoded = decode_bridge_message(message);
         message = std::string();
         route(std::move(decoded), std::move(reply), true);
@@ -72,18 +72,18 @@ void PageRequests::route(std::expected<BridgeMessage, std::string> message, plat
             reply(run_shell_operation(operation));
         });
     }
-    const CommandPlace place = place_of_(message->name);
+    const CommandPlace place = m_place_of(message->name);
     auto run = [this, name = std::move(message->name), args = std::move(message->args),
                 reply = std::move(reply)]() mutable {
-        answer_on_main_thread(std::move(reply), run_and_encode(commands_, name, args));
+        answer_on_main_thread(std::move(reply), run_and_encode(m_commands, name, args));
     };
     switch (place) {
     case CommandPlace::data_queue:
         // Already there: posting again would let a later call overtake it.
         if (on_data_queue) return run();
-        return data_queue_.post(std::move(run));
+        return m_data_queue.post(std::move(run));
     case CommandPlace::search_queue:
-        return search_queue_.post(std::move(run));
+        return m_search_queue.post(std::move(run));
     case CommandPlace::main_thread:
         return platform::run_on_main_thread(std::move(run));
     }

@@ -36,11 +36,11 @@ public:
 private:
     void route(std::expected<BridgeMessage, std::string> message, platform::BridgeReply reply, bool on_data_queue);
 
-    std::vector<Command> commands_;
-    CommandPlace (*place_of_)(std::string_view name);
+    std::vector<Command> m_commands;
+    CommandPlace (*m_place_of)(std::string_view name);
     // Last, so that their threads end before the table they use goes.
-    WorkQueue data_queue_;
-    WorkQueue search_queue_;
+    WorkQueue m_data_queue;
+    WorkQueue m_search_queue;
 };
 
 } // namespace kavri

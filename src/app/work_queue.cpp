@@ -7,24 +7,24 @@
 
 namespace kavri {
 
-WorkQueue::WorkQueue() : thread_([this](const std::stop_token& stop) { run(stop); }) {}
+WorkQueue::WorkQueue() : m_thread([this](const std::stop_token& stop) { run(stop); }) {}
 
 void WorkQueue::post(std::function<void()> task) {
     {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
     }
-    wake_.notify_one();
+    m_wake.notify_one();
 }
 
 void WorkQueue::run(const std::stop_token& stop) {
     while (true) {
         std::function<void()> task;
         {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !tasks_.empty(); })) return;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            std::unique_lock lock(m_mutex);
+            if (!m_wake.wait(lock, stop, [this] { return !m_tasks.empty(); })) return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
         }
         // A task answers its caller itself; one that throws must not take the
         // thread (and every later task) with it.

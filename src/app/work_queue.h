@@ -24,10 +24,10 @@ public:
 private:
     void run(const std::stop_token& stop);
 
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::deque<std::function<void()>> tasks_;
-    std::jthread thread_; // last: it starts once the members above exist
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    std::jthread m_thread; // last: it starts once the members above exist
 };
 
 } // namespace kavri
