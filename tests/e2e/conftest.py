@@ -33,8 +33,12 @@ def pytest_addoption(parser):
                      help="the kavri program to test (default: build/kavri)")
 
 
-def wait_until(predicate, timeout=20.0, interval=0.05, message="condition"):
-    """Polls predicate until it returns a true value, which is returned; fails after timeout."""
+def wait_until(predicate, timeout=60.0, interval=0.05, message="condition"):
+    """Polls predicate until it returns a true value, which is returned; fails after timeout.
+
+    The timeouts are generous because they only bound how long a failure
+    takes to show: on a loaded machine a window or an answer can take many
+    seconds, and a test passes as soon as it arrives."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -55,6 +59,58 @@ def run(*args, check=True, timeout=10):
 
 def xdotool(*args, check=True):
     return run("xdotool", *map(str, args), check=check)
+
+
+# xdotool types a character that has no key by mapping it onto a spare key,
+# pressing that key and mapping it back at once. The program looks the key
+# up only when it handles the press, and on a busy machine that is after the
+# mapping went back: the character is lost or comes out as another one. So
+# every character a test types gets a key of its own first, for as long as
+# the display lives, and xdotool finds it already on the keyboard.
+_typed_keys = {}  # DISPLAY -> {character: keycode}
+
+
+def _keymap():
+    """{keycode: [keysym names]} of the display's core keyboard mapping."""
+    keymap = {}
+    for line in run("xmodmap", "-pke").splitlines():
+        match = re.match(r"keycode\s+(\d+)\s*=(.*)", line)
+        if match:
+            keymap[int(match.group(1))] = match.group(2).split()
+    return keymap
+
+
+def _keysym(character):
+    code = ord(character)
+    return f"0x{code:04x}" if code < 0x100 else f"U{code:04X}"
+
+
+def give_keys_to(text):
+    """Maps each character of text that the keyboard lacks onto a media key nobody presses here."""
+    assigned = _typed_keys.setdefault(os.environ.get("DISPLAY"), {})
+    keymap = _keymap()
+    present = {name for names in keymap.values() for name in names}
+    missing = sorted({c for c in text if c not in assigned and c.isprintable() and ord(c) > 0x7e
+                      and _keysym(c) not in present})
+    if not missing:
+        return
+    modifier_keys = {int(code, 16) for code in re.findall(r"\((0x[0-9a-f]+)\)", run("xmodmap", "-pm"))}
+    spare = [code for code, names in sorted(keymap.items(), reverse=True)
+             if names and code not in modifier_keys and code not in assigned.values()
+             and all(name.startswith("XF86") or name == "NoSymbol" for name in names)]
+    if len(spare) < len(missing):
+        pytest.fail(f"no spare keys left to type {missing!r}")
+    expressions = []
+    for character, code in zip(missing, spare):
+        assigned[character] = code
+        expressions += ["-e", f"keycode {code} = {_keysym(character)} {_keysym(character)}"]
+    run("xmodmap", *expressions)
+
+
+def type_text(text, delay=40):
+    """Types text into the focused window the way a keyboard would."""
+    give_keys_to(text)
+    xdotool("type", "--delay", delay, "--", text)
 
 
 def find_toplevels(pid, title="Kavri"):
@@ -119,7 +175,7 @@ class Kavri:
                     pytest.fail(f"kavri exited with {self.proc.returncode}: {self.output()}")
                 ids = find_toplevels(self.pid)
                 return ids[0] if len(ids) == 1 else None
-            self._window = wait_until(found, timeout=20, message="the launcher toplevel")
+            self._window = wait_until(found, timeout=60, message="the launcher toplevel")
         return self._window
 
     def output(self):
@@ -130,7 +186,7 @@ class Kavri:
     def running(self):
         return self.proc.poll() is None
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=30):
         """Waits for the program to end by itself and returns its exit code."""
         try:
             return self.proc.wait(timeout=timeout)

@@ -5,6 +5,7 @@ import json
 import pathlib
 import queue
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -41,14 +42,29 @@ def started(kavri):
     return wid
 
 
+def page_drawn(wid):
+    """True once the page is drawn in the window: the line under the search bar stands out from the bar.
+
+    A view whose page has not loaded yet is one plain colour, and keys or
+    clicks sent to it are lost on the way to a page that does not exist yet."""
+    with tempfile.TemporaryDirectory() as scratch:
+        shot = pathlib.Path(scratch) / "page.png"
+        if subprocess.run(["import", "-window", str(wid), str(shot)], capture_output=True, timeout=60).returncode:
+            return False
+        line, bar = run("convert", str(shot), "-format", "%[pixel:p{600,64}] %[pixel:p{600,63}]", "info:").split()
+        return line != bar
+
+
 def press_hotkey_until(kavri, keys, visible):
-    """Presses the hotkey once and waits for the launcher to be shown (or hidden)."""
+    """Presses the hotkey once and waits for the launcher to be shown (or hidden); shown means
+    in front, with the focus and the page drawn, the way a user sees it before typing."""
     wid = kavri.window
     xdotool("key", keys)
-    wait_until(lambda: window_visible(wid) == visible, timeout=10,
+    wait_until(lambda: window_visible(wid) == visible, timeout=30,
                message=f"the launcher {'shown' if visible else 'hidden'} after {keys}")
     if visible:
-        wait_until(lambda: active_window() == wid, timeout=10, message="the launcher focused")
+        wait_until(lambda: active_window() == wid, timeout=30, message="the launcher focused")
+        wait_until(lambda: page_drawn(wid), timeout=60, message="the page drawn in the launcher")
     return wid
 
 
@@ -157,7 +173,7 @@ class Clipboard:
         owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", str(path)],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._owners.append(owner)
-        wait_until(lambda: self.targets() != [], timeout=5, message="xclip owning the clipboard")
+        wait_until(lambda: self.targets() != [], timeout=30, message="xclip owning the clipboard")
         return owner
 
     def targets(self):
@@ -211,7 +227,7 @@ class ClientWindows:
         def managed():
             found = xdotool("search", "--onlyvisible", "--classname", f"^{name}$", check=False).split()
             return next((int(w) for w in found if int(w) in clients()), None)
-        wid = wait_until(managed, timeout=20, message=f"the window {title!r}")
+        wid = wait_until(managed, timeout=60, message=f"the window {title!r}")
         self._procs[wid] = proc
         return wid
 
@@ -219,7 +235,7 @@ class ClientWindows:
         proc = self._procs.pop(wid)
         proc.terminate()
         proc.wait(timeout=5)
-        wait_until(lambda: wid not in clients(), timeout=5, message="the window gone")
+        wait_until(lambda: wid not in clients(), timeout=30, message="the window gone")
 
     def close_all(self):
         for wid in list(self._procs):
@@ -256,7 +272,7 @@ class OpenerLog:
     def lines(self):
         return self.path.read_text(encoding="utf-8").splitlines() if self.path.exists() else []
 
-    def wait_lines(self, count, timeout=20):
+    def wait_lines(self, count, timeout=60):
         wait_until(lambda: len(self.lines()) >= count, timeout=timeout, message=f"{count} opened targets")
         return self.lines()
 

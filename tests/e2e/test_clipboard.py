@@ -92,4 +92,4 @@ def test_a_large_text_comes_back_whole(kavri, clipboard):
     time.sleep(3.0)
     take_back_row(kavri, 0)
     clipboard.stop()
-    wait_until(lambda: clipboard.text() == large, timeout=20, message="the large text back on the clipboard")
+    wait_until(lambda: clipboard.text() == large, timeout=60, message="the large text back on the clipboard")

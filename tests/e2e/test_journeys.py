@@ -8,7 +8,7 @@ import os
 import pathlib
 import urllib.parse
 
-from conftest import wait_until, window_visible, xdotool
+from conftest import type_text, wait_until, window_visible, xdotool
 from desktop_fixtures import (active_window, client_windows, clipboard, opener_log,  # noqa: F401
                               press_hotkey_until, started, write_settings, write_snippets)
 from journey_fixtures import LauncherView, e2e_screenshots, pointer_out_of_the_way  # noqa: F401
@@ -25,22 +25,16 @@ def show_on_tab(kavri, tab, scratch):
     return LauncherView(kavri.window, scratch)
 
 
-def type_text(text):
-    # Characters outside the keymap are typed through a remapped key; a
-    # slower pace lets the page keep up with each remapping.
-    xdotool("type", "--delay", "60", "--", text)
-
-
 def keys(*names):
     for name in names:
         xdotool("key", name)
 
 
-def wait_rows(view, count, timeout=20):
+def wait_rows(view, count, timeout=60):
     wait_until(lambda: view.row_count() == count, timeout=timeout, message=f"{count} rows drawn")
 
 
-def wait_rows_searching_again(view, count, timeout=8):
+def wait_rows_searching_again(view, count, timeout=30):
     """Waits for rows that only a later fetch brings, typing a letter and erasing it to fetch again."""
     def arrived():
         if view.row_count() == count:

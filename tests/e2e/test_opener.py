@@ -4,7 +4,7 @@ import pathlib
 import tempfile
 import urllib.parse
 
-from conftest import wait_until, xdotool
+from conftest import type_text, wait_until, xdotool
 from desktop_fixtures import opener_log, press_hotkey_until, started, write_settings  # noqa: F401
 from journey_fixtures import LauncherView
 
@@ -13,9 +13,7 @@ def search_in_tab(kavri, tabs, query):
     press_hotkey_until(kavri, "ctrl+space", visible=True)
     for _ in range(tabs):
         xdotool("key", "Tab")
-    # Characters outside the keymap are typed through a remapped key; a
-    # slower pace lets the page keep up with each remapping.
-    xdotool("type", "--delay", "60", query)
+    type_text(query)
     # The Files tab searches after its delay (set to 0 below); Enter waits
     # for the answer's row.
     with tempfile.TemporaryDirectory() as scratch:

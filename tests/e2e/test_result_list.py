@@ -5,17 +5,13 @@ import pathlib
 
 import pytest
 
-from conftest import wait_until, window_geometry, window_visible, xdotool
+from conftest import type_text, wait_until, window_geometry, window_visible, xdotool
 from desktop_fixtures import (client_windows, opener_log, press_hotkey_until, started,  # noqa: F401
                               wait_settled, write_settings)
 from journey_fixtures import LIST_TOP, LauncherView, pixel, pointer_out_of_the_way  # noqa: F401
 
 
-def type_text(text):
-    xdotool("type", "--delay", "60", "--", text)
-
-
-def wait_rows(view, count, timeout=20):
+def wait_rows(view, count, timeout=60):
     wait_until(lambda: view.row_count() == count, timeout=timeout, message=f"{count} rows drawn")
 
 

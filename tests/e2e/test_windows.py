@@ -5,15 +5,20 @@ import pathlib
 import tempfile
 import time
 
-from conftest import wait_until, xdotool
+from conftest import type_text, wait_until, xdotool
 from desktop_fixtures import active_window, client_windows, press_hotkey_until, started  # noqa: F401
+from journey_fixtures import LauncherView
 
 
 def choose(kavri, query):
+    """Shows the launcher and types a query that leaves one window listed; waits until it is the only row."""
     press_hotkey_until(kavri, "ctrl+space", visible=True)
-    xdotool("type", "--delay", "20", query)
-    # Every keystroke fetches the windows again; let the last answer land.
-    time.sleep(0.5)
+    type_text(query)
+    # Every keystroke fetches the windows again; Enter acts on the rows on
+    # screen, so it waits for the one row of the query.
+    with tempfile.TemporaryDirectory() as scratch:
+        view = LauncherView(kavri.window, scratch)
+        wait_until(lambda: view.row_count() == 1, timeout=60, message=f"one row for {query!r}")
 
 
 def test_enter_switches_to_the_chosen_one_of_two_windows_of_one_application(kavri, client_windows):
