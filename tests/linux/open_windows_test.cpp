@@ -95,6 +95,40 @@ TEST(open_windows, docks_desktops_skip_taskbar_and_own_windows_are_left_out) {
     for (Window w : {dock, desktop, skip, pager_only, dialog}) destroy_window(w);
 }
 
+// Listings are kept from the server's change events, so every change since
+// the last listing must show in the next one.
+TEST(open_windows, a_change_since_the_last_listing_shows_in_the_next) {
+    Display* d = test_display();
+    const Window w = wait_managed(make_window({"before", std::string("before"), {}, {}}));
+    ASSERT_TRUE(listed(static_cast<std::uint32_t>(w)));
+    EXPECT_EQ(listed(static_cast<std::uint32_t>(w))->title, "before");
+
+    const std::string title = "後のタイトル";
+    XChangeProperty(d, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    std::string res_name = "after", res_class = "AfterClass";
+    XClassHint hint{res_name.data(), res_class.data()};
+    XSetClassHint(d, w, &hint);
+    XSync(d, False);
+    const auto changed = listed(static_cast<std::uint32_t>(w));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->title, title);
+    EXPECT_EQ(changed->app_name, "AfterClass");
+
+    const long dock = static_cast<long>(atom("_NET_WM_WINDOW_TYPE_DOCK"));
+    XChangeProperty(d, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
+    XSync(d, False);
+    EXPECT_FALSE(listed(static_cast<std::uint32_t>(w))) << "now a dock";
+
+    const Window added = wait_managed(make_window({"added later", std::nullopt, {}, {}}));
+    EXPECT_TRUE(listed(static_cast<std::uint32_t>(added)));
+    destroy_window(added);
+    ASSERT_TRUE(pump_until([&] { return !in_client_list(added); }));
+    EXPECT_FALSE(listed(static_cast<std::uint32_t>(added)));
+    destroy_window(w);
+}
+
 TEST(open_windows, listed_in_the_order_the_window_manager_keeps) {
     const Window first = wait_managed(make_window({"first", std::nullopt, {}, {}}));
     const Window second = wait_managed(make_window({"second", std::nullopt, {}, {}}));

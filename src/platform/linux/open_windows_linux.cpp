@@ -151,16 +151,93 @@ std::vector<Window> client_list(Display* d) {
     return windows;
 }
 
+// What was last read of one client window; read again only after one of
+// the properties it comes from changed.
+struct KnownWindow {
+    std::optional<OpenWindowInfo> row; // none: not listed, or gone
+    bool stale = true;
+};
+
+// The list as the window manager and the clients last told it. The server
+// reports every change of the client list (on the root) and of the
+// properties a row is made of (on each client) as an event on this
+// connection, so a listing costs a round trip or two plus a read of what
+// changed, however many windows are open.
+struct WindowCache {
+    bool watching_root = false;
+    bool list_stale = true;
+    std::vector<Window> clients;
+    std::unordered_map<Window, KnownWindow> windows;
+};
+
+WindowCache& cache() {
+    static WindowCache c;
+    return c;
+}
+
+bool is_row_property(Display* d, Atom atom) {
+    const Atoms& a = atoms(d);
+    return atom == a.net_wm_name || atom == XA_WM_NAME || atom == XA_WM_CLASS || atom == a.net_wm_window_type ||
+           atom == a.net_wm_state || atom == a.net_wm_pid;
+}
+
+void take_changes(Display* d, WindowCache& c) {
+    // After the sync every event the server has sent so far is queued.
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type != PropertyNotify) continue;
+        const XPropertyEvent& change = event.xproperty;
+        if (change.window == DefaultRootWindow(d)) {
+            if (change.atom == atoms(d).net_client_list) c.list_stale = true;
+        } else if (auto it = c.windows.find(change.window); it != c.windows.end() && is_row_property(d, change.atom)) {
+            it->second.stale = true;
+        }
+    }
+}
+
+std::optional<OpenWindowInfo> read_row(Display* d, Window w) {
+    const auto facts = window_facts(d, w);
+    if (!facts || !is_listed_window(*facts)) return std::nullopt;
+    return OpenWindowInfo{static_cast<std::uint32_t>(w), window_title(d, w), application_name(d, w)};
+}
+
 // A window that closes between the list and these reads fails them
 // (BadWindow, which the trap keeps away from the default handler) and is
 // left out.
 std::vector<OpenWindowInfo> listed_windows(Display* d) {
     X11ErrorTrap trap(d);
+    WindowCache& c = cache();
+    if (!c.watching_root) {
+        XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+        c.watching_root = true;
+        c.list_stale = true;
+    }
+    take_changes(d, c);
+    if (c.list_stale) {
+        c.list_stale = false;
+        c.clients = client_list(d);
+        std::unordered_map<Window, KnownWindow> kept;
+        for (Window w : c.clients) {
+            if (auto it = c.windows.find(w); it != c.windows.end()) {
+                kept.emplace(w, std::move(it->second));
+            } else {
+                // Asked for before the first read, so no change is missed.
+                XSelectInput(d, w, PropertyChangeMask);
+                kept.emplace(w, KnownWindow{});
+            }
+        }
+        c.windows = std::move(kept);
+    }
     std::vector<OpenWindowInfo> list;
-    for (Window w : client_list(d)) {
-        const auto facts = window_facts(d, w);
-        if (!facts || !is_listed_window(*facts)) continue;
-        list.push_back({static_cast<std::uint32_t>(w), window_title(d, w), application_name(d, w)});
+    for (Window w : c.clients) {
+        KnownWindow& known = c.windows[w];
+        if (known.stale) {
+            known.stale = false;
+            known.row = read_row(d, w);
+        }
+        if (known.row) list.push_back(*known.row);
     }
     return list;
 }
