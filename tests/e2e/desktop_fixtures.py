@@ -74,10 +74,14 @@ def write_snippets(home, snippets):
     (folder / "snippets.json").write_text(json.dumps(snippets, ensure_ascii=False, indent=2), encoding="utf-8")
 
 
+# The settings the page assumes before it has loaded any; the host fills in
+# the Desktop folder, which the page cannot know.
+PAGE_DEFAULT_SETTINGS = HERE.parents[1] / "page" / "src" / "lib" / "default-settings.json"
+
+
 def write_settings(home, **fields):
-    settings = {"shortcut": "Ctrl+Space", "theme_color": "zinc", "font_family": "sans",
-                "search_dirs": [str(pathlib.Path(home) / "Desktop")], "theme_mode": "system",
-                "show_invisibles": False, "search_debounce_ms": 500}
+    settings = json.loads(PAGE_DEFAULT_SETTINGS.read_text(encoding="utf-8"))
+    settings["search_dirs"] = [str(pathlib.Path(home) / "Desktop")]
     settings.update(fields)
     folder = pathlib.Path(home) / ".kavri"
     folder.mkdir(exist_ok=True)

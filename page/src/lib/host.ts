@@ -1,6 +1,10 @@
-// The page's only way to the host. The host injects `window.__kavri` before
-// the page runs; every call returns a promise that rejects with the host's
-// error text (a string).
+// The page's only way to the host: one typed function per command and shell
+// operation. The host injects `window.__kavri` before the page runs; every
+// call returns a promise that rejects with the host's error text (a string).
+// Answers that the search model turns into rows arrive unchecked (`unknown`):
+// it checks their shape as it reads them.
+
+import storedDefaults from './default-settings.json';
 
 type HostBridge = {
 	invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
@@ -13,15 +17,86 @@ declare global {
 	}
 }
 
+/** The settings record as the host stores it and answers `get_settings`. */
+export type StoredSettings = {
+	shortcut: string;
+	theme_color: string;
+	font_family: string;
+	search_dirs: string[];
+	theme_mode: string;
+	show_invisibles: boolean;
+	search_debounce_ms: number;
+};
+
+/**
+ * What the page assumes until the stored settings are loaded. The folder list
+ * is empty: only the host knows the user's Desktop folder.
+ */
+export const defaultSettings: Readonly<StoredSettings> = storedDefaults;
+
+/** The `save_settings` arguments: every key, camel case; a null delay keeps the stored one. */
+export type SaveSettingsArgs = {
+	shortcut: string;
+	themeColor: string;
+	fontFamily: string;
+	searchDirs: string[];
+	themeMode: string;
+	showInvisibles: boolean;
+	searchDebounceMs: number | null;
+};
+
+export type SaveSnippetArgs = { title: string; content: string; tags: string[] | null };
+
 function bridge(): HostBridge {
 	const host = window.__kavri;
 	if (!host) throw 'host bridge is not available';
 	return host;
 }
 
-/** Calls a host command with a JSON object of arguments. */
-export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-	return (await bridge().invoke(command, args)) as T;
+async function invoke(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+	return bridge().invoke(command, args);
+}
+
+export async function getSettings(): Promise<StoredSettings> {
+	return (await invoke('get_settings')) as StoredSettings;
+}
+
+export async function saveSettings(args: SaveSettingsArgs): Promise<void> {
+	await invoke('save_settings', args);
+}
+
+export function getSnippets(): Promise<unknown> {
+	return invoke('get_snippets');
+}
+
+export async function saveSnippet(args: SaveSnippetArgs): Promise<void> {
+	await invoke('save_snippet', args);
+}
+
+export async function deleteSnippet(title: string): Promise<void> {
+	await invoke('delete_snippet', { title });
+}
+
+export function getOpenWindows(): Promise<unknown> {
+	return invoke('app_get_open_windows');
+}
+
+/** Paths already matched by the host; the query goes as typed. */
+export function searchFiles(query: string): Promise<unknown> {
+	return invoke('search_files', { query });
+}
+
+export function getClipboardHistory(): Promise<unknown> {
+	return invoke('get_clipboard_history');
+}
+
+export async function focusWindow(id: number, appName: string): Promise<void> {
+	await invoke('focus_window', { id, appName });
+}
+
+/** Opens a file, a folder or a web address with the desktop's default handler. */
+export async function openTarget(path: string): Promise<void> {
+	await invoke('open_target', { path });
 }
 
 /** Asks the shell to hide the launcher window. */

@@ -1,6 +1,5 @@
+import type { SaveSnippetArgs } from './host';
 import { parseTags } from './snippet-tags';
-
-export type SaveSnippetArgs = { title: string; content: string; tags: string[] | null };
 
 function isBlank(text: string): boolean {
 	return text.trim() === '';

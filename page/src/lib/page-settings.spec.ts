@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Launcher } from './launcher.svelte';
 import { defaultPageSettings, folderList, loadPageSettings, saveSettingsArgs } from './page-settings';
 import { applyThemeMode } from './theme';
 
@@ -72,10 +71,10 @@ describe('loadPageSettings', () => {
 
 	it('takes over every field, joins the folders with line feeds, then applies the mode', async () => {
 		answer = () => Promise.resolve(stored);
-		const launcher = { settings: defaultPageSettings() } as Launcher;
-		await loadPageSettings(launcher);
+		const settings = defaultPageSettings();
+		await loadPageSettings(settings);
 		expect(calls).toEqual([['get_settings', {}]]);
-		expect(launcher.settings).toStrictEqual({
+		expect(settings).toStrictEqual({
 			shortcut: 'Alt+Space',
 			themeColor: 'pink',
 			fontFamily: 'hack',
@@ -93,9 +92,9 @@ describe('loadPageSettings', () => {
 	])('keeps the defaults after %s and logs it', async (_name, fail, logged) => {
 		answer = fail;
 		const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-		const launcher = { settings: defaultPageSettings() } as Launcher;
-		await loadPageSettings(launcher);
-		expect(launcher.settings).toStrictEqual(defaultPageSettings());
+		const settings = defaultPageSettings();
+		await loadPageSettings(settings);
+		expect(settings).toStrictEqual(defaultPageSettings());
 		expect(errors).toHaveBeenCalledExactlyOnceWith('Failed to load settings:', logged);
 		expect(applyThemeMode).toHaveBeenCalledExactlyOnceWith('system');
 	});

@@ -1,9 +1,8 @@
 // The page's working copy of the stored settings. The settings dialog edits it
 // in place; the page reads the theme, font, delay and show-invisibles from it.
 
-import { invoke } from './host';
+import { defaultSettings, getSettings, type SaveSettingsArgs, type StoredSettings } from './host';
 import { applyThemeMode } from './theme';
-import type { Launcher } from './launcher.svelte';
 
 export type PageSettings = {
 	shortcut: string;
@@ -17,30 +16,11 @@ export type PageSettings = {
 	searchDebounceMs: number | null;
 };
 
-/** The settings record as the host answers `get_settings`. */
-type StoredSettings = {
-	shortcut: string;
-	theme_color: string;
-	font_family: string;
-	search_dirs: string[];
-	theme_mode: string;
-	show_invisibles: boolean;
-	search_debounce_ms: number;
-};
-
 export function defaultPageSettings(): PageSettings {
-	return {
-		shortcut: 'Ctrl+Space',
-		themeColor: 'zinc',
-		fontFamily: 'sans',
-		searchDirs: '',
-		themeMode: 'system',
-		showInvisibles: false,
-		searchDebounceMs: 500
-	};
+	return fromStored(defaultSettings);
 }
 
-function fromStored(stored: StoredSettings): PageSettings {
+function fromStored(stored: Readonly<StoredSettings>): PageSettings {
 	return {
 		shortcut: stored.shortcut,
 		themeColor: stored.theme_color,
@@ -56,14 +36,13 @@ function fromStored(stored: StoredSettings): PageSettings {
  * Loads the stored settings into the page, then applies the theme mode. On
  * failure the page keeps what it had and only the error console hears of it.
  */
-export async function loadPageSettings(launcher: Launcher): Promise<void> {
+export async function loadPageSettings(settings: PageSettings): Promise<void> {
 	try {
-		const loaded = fromStored(await invoke<StoredSettings>('get_settings'));
-		Object.assign(launcher.settings, loaded);
+		Object.assign(settings, fromStored(await getSettings()));
 	} catch (err) {
 		console.error('Failed to load settings:', err);
 	}
-	applyThemeMode(launcher.settings.themeMode);
+	applyThemeMode(settings.themeMode);
 }
 
 /** The search-folders text as a list: one entry per line, trimmed, empty lines dropped. */
@@ -75,7 +54,7 @@ export function folderList(text: string): string[] {
 }
 
 /** The seven `save_settings` arguments, taken from the page settings as they stand. */
-export function saveSettingsArgs(s: PageSettings): Record<string, unknown> {
+export function saveSettingsArgs(s: PageSettings): SaveSettingsArgs {
 	return {
 		shortcut: s.shortcut,
 		themeColor: s.themeColor,

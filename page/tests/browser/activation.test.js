@@ -3,7 +3,7 @@
 
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, openLauncher, pause, searchBox, settle, waitForRowKeys } from './harness.js';
+import { closeBrowser, defaultSettings, openLauncher, pause, searchBox, settle, waitForRowKeys } from './harness.js';
 
 after(closeBrowser);
 
@@ -12,15 +12,7 @@ const windows = [
 	{ id: 4294967295, app_name: 'xterm', title: 'bash' }
 ];
 const files = ['/home/u/notes.txt', 'C:\\Users\\u/mixed\\dir/report.pdf', 'bare.txt'];
-const noDelay = {
-	shortcut: 'Ctrl+Space',
-	theme_color: 'zinc',
-	font_family: 'sans',
-	search_dirs: [],
-	theme_mode: 'dark',
-	show_invisibles: false,
-	search_debounce_ms: 0
-};
+const noDelay = { ...defaultSettings, theme_mode: 'dark', search_debounce_ms: 0 };
 
 async function tab(page, label) {
 	await page.getByRole('button', { name: label, exact: true }).click();

@@ -2,6 +2,7 @@
 // through the launcher as a user does, and reading what the page draws.
 
 import assert from 'node:assert/strict';
+import { defaultSettings } from './harness.js';
 
 export const searchBox = (page) => page.locator('input[placeholder$="検索..."]');
 export const dialog = (page, name) => page.locator(`[data-dialog="${name}"]`);
@@ -90,16 +91,7 @@ export async function focusedSelector(page) {
 
 /** A full stored settings record (as the host keeps it) with some fields changed. */
 export function storedSettings(changes = {}) {
-	return {
-		shortcut: 'Ctrl+Space',
-		theme_color: 'zinc',
-		font_family: 'sans',
-		search_dirs: ['/home/user/Desktop'],
-		theme_mode: 'system',
-		show_invisibles: false,
-		search_debounce_ms: 500,
-		...changes
-	};
+	return { ...defaultSettings, search_dirs: ['/home/user/Desktop'], ...changes };
 }
 
 /** The dialog panel's box: width limit, 1.5 rem padding, 0.75 rem corners, a 1 px border, a shadow. */

@@ -45,6 +45,8 @@ import { chromium } from 'playwright-core';
 import { installHostDouble } from './host-double.js';
 
 export const pageRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+/** The settings the page assumes before it has loaded any, as the page itself has them. */
+export const defaultSettings = JSON.parse(readFileSync(join(pageRoot, 'src/lib/default-settings.json'), 'utf8'));
 export const screenshotDir = join(pageRoot, 'build', 'screenshots');
 
 // ---- build -----------------------------------------------------------------
@@ -216,7 +218,9 @@ export async function openLauncher(state = {}, options = {}) {
 		for (const arg of msg.args()) entry.args.push(await arg.jsonValue().catch(() => String(arg)));
 	});
 	page.on('pageerror', (err) => consoleErrors.push({ text: String(err), args: [String(err)], uncaught: true }));
-	await page.addInitScript({ content: `(${installHostDouble})(${JSON.stringify(state)});` });
+	await page.addInitScript({
+		content: `(${installHostDouble})(${JSON.stringify(state)}, ${JSON.stringify(defaultSettings)});`
+	});
 	if (beforeLoad) await beforeLoad(page);
 	await page.goto(origin + path);
 	if (path === '/') await searchBox(page).waitFor();

@@ -4,7 +4,8 @@
 // a string) and records every call so that tests can check what was asked.
 //
 // The function below is serialised and run inside the page, so it must not
-// use anything from its surroundings.
+// use anything from its surroundings: the page's own default settings come in
+// as an argument (see harness.js).
 //
 // Inside the page it is reachable as `window.__kavriDouble`:
 //   state     { windows, snippets, files, clipboard, settings } as the host holds them
@@ -16,17 +17,10 @@
 //   hidden    true after the last 'window.hide'
 //   clipboardText  the last text written through 'clipboard.writeText'
 
-export function installHostDouble(initial) {
+export function installHostDouble(initial, pageDefaults) {
 	const clone = (value) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
-	const defaultSettings = {
-		shortcut: 'Ctrl+Space',
-		theme_color: 'zinc',
-		font_family: 'sans',
-		search_dirs: ['/home/user/Desktop'],
-		theme_mode: 'system',
-		show_invisibles: false,
-		search_debounce_ms: 500
-	};
+	// The host fills in the user's Desktop folder, which the page cannot know.
+	const defaultSettings = { ...pageDefaults, search_dirs: ['/home/user/Desktop'] };
 	const double = {
 		state: {
 			windows: [],

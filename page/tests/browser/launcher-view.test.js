@@ -4,20 +4,11 @@
 
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, openLauncher, screenshot, searchBox, settle, waitForRowKeys } from './harness.js';
+import { closeBrowser, defaultSettings, openLauncher, screenshot, searchBox, settle, waitForRowKeys } from './harness.js';
 
 after(closeBrowser);
 
-const settings = (over = {}) => ({
-	shortcut: 'Ctrl+Space',
-	theme_color: 'zinc',
-	font_family: 'sans',
-	search_dirs: ['/home/u'],
-	theme_mode: 'system',
-	show_invisibles: false,
-	search_debounce_ms: 0,
-	...over
-});
+const settings = (over = {}) => ({ ...defaultSettings, search_dirs: ['/home/u'], search_debounce_ms: 0, ...over });
 
 const state = {
 	windows: [

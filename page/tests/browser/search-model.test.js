@@ -4,7 +4,7 @@
 
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, openLauncher, pause, rowKeys, rows, searchBox, waitForRowKeys } from './harness.js';
+import { closeBrowser, defaultSettings, openLauncher, pause, rowKeys, rows, searchBox, waitForRowKeys } from './harness.js';
 
 after(closeBrowser);
 
@@ -20,15 +20,7 @@ const snippets = [
 ];
 const clipboard = ['copied text', 'Another COPY', 'line one\nline two'];
 const files = ['/home/u/notes.txt', '/home/u/Documents/report.pdf', '/home/u/abc/'];
-const settings = (delay) => ({
-	shortcut: 'Ctrl+Space',
-	theme_color: 'zinc',
-	font_family: 'sans',
-	search_dirs: ['/home/u'],
-	theme_mode: 'dark',
-	show_invisibles: false,
-	search_debounce_ms: delay
-});
+const settings = (delay) => ({ ...defaultSettings, search_dirs: ['/home/u'], theme_mode: 'dark', search_debounce_ms: delay });
 
 async function tab(page, label) {
 	await page.getByRole('button', { name: label, exact: true }).click();

@@ -1,5 +1,7 @@
-// The launcher page's one state: the query, the tab, the rows, the dialogs
-// and the page settings, with the operations that search and act on rows.
+// The search state: the query, the tab and the rows, with the operations
+// that fetch rows, act on them, and the launcher's own keys and wheel. It
+// opens dialogs through the dialog state and reads the file-search delay
+// from the page settings.
 
 import { untrack, type Component } from 'svelte';
 import AppWindow from '@lucide/svelte/icons/app-window';
@@ -7,8 +9,18 @@ import Code from '@lucide/svelte/icons/code';
 import Globe from '@lucide/svelte/icons/globe';
 import Terminal from '@lucide/svelte/icons/terminal';
 import { appIconFor, type AppIcon } from './app-icon';
-import { hideWindow, invoke, writeClipboardText } from './host';
-import { defaultPageSettings, type PageSettings } from './page-settings';
+import type { DialogState } from './dialog-state.svelte';
+import {
+	focusWindow,
+	getClipboardHistory,
+	getOpenWindows,
+	getSnippets,
+	hideWindow,
+	openTarget,
+	searchFiles,
+	writeClipboardText
+} from './host';
+import type { PageSettings } from './page-settings';
 import { parentFolder } from './parent-folder';
 import { resultKey } from './result-key';
 import {
@@ -28,7 +40,6 @@ import { webSearchUrl } from './web-search';
 
 export type { TabId } from './tabs';
 export type { SearchResult } from './search-result';
-export type ViewedSnippet = { title: string; content: string; tags: string[] | null };
 
 const appIcons: Record<AppIcon, Component> = {
 	globe: Globe,
@@ -41,19 +52,11 @@ const appIcons: Record<AppIcon, Component> = {
 // reaches the row twice, and a double click is two clicks and a dblclick.
 const activationHoldMs = 300;
 
-export class Launcher {
+export class SearchState {
 	query = $state('');
 	results = $state.raw<SearchResult[]>([]);
 	activeTab = $state<TabId>('apps');
 	fileSearchTimer: ReturnType<typeof setTimeout> | null = null;
-
-	newSnippetOpen = $state(false);
-	newSnippetTitle = $state('');
-	newSnippetContent = $state('');
-	newSnippetTags = $state('');
-	viewedSnippet = $state<ViewedSnippet | null>(null);
-	settingsOpen = $state(false);
-	settings = $state<PageSettings>(defaultPageSettings());
 
 	searchInput: HTMLInputElement | null = null;
 	activationBusy = false;
@@ -66,8 +69,12 @@ export class Launcher {
 	// next answer only has to look again at the entries that changed.
 	#prepared: Partial<Record<'apps' | 'snippets' | 'clipboard', PreparedRows>> = {};
 
-	get dialogOpen(): boolean {
-		return this.newSnippetOpen || this.settingsOpen || this.viewedSnippet !== null;
+	readonly dialogs: DialogState;
+	readonly settings: PageSettings;
+
+	constructor(dialogs: DialogState, settings: PageSettings) {
+		this.dialogs = dialogs;
+		this.settings = settings;
 	}
 
 	focusSearch(): void {
@@ -89,25 +96,24 @@ export class Launcher {
 	async runSearch(query: string, tab: TabId): Promise<void> {
 		const ticket = ++this.#ticket;
 		// A failed host call counts as an empty answer, silently.
-		const ask = (command: string, args: Record<string, unknown> = {}) =>
-			invoke<unknown>(command, args).catch(() => []);
+		const ask = (answer: Promise<unknown>) => answer.catch(() => []);
 		try {
 			let rows: SearchResult[];
 			switch (tab) {
 				case 'apps':
-					rows = this.#match('apps', prepareAppRows, await ask('app_get_open_windows'), query);
+					rows = this.#match('apps', prepareAppRows, await ask(getOpenWindows()), query);
 					break;
 				case 'files':
-					rows = isBlank(query) ? [] : fileRows(await ask('search_files', { query }));
+					rows = isBlank(query) ? [] : fileRows(await ask(searchFiles(query)));
 					break;
 				case 'snippets':
-					rows = this.#match('snippets', prepareSnippetRows, await ask('get_snippets'), query);
+					rows = this.#match('snippets', prepareSnippetRows, await ask(getSnippets()), query);
 					break;
 				case 'web':
 					rows = webRows(query);
 					break;
 				case 'clipboard':
-					rows = this.#match('clipboard', prepareClipboardRows, await ask('get_clipboard_history'), query);
+					rows = this.#match('clipboard', prepareClipboardRows, await ask(getClipboardHistory()), query);
 					break;
 			}
 			if (ticket === this.#ticket) this.results = rows;
@@ -130,7 +136,7 @@ export class Launcher {
 	/** Runs the snippet command, or searches again for the current query and tab. */
 	refreshResults(): void {
 		if (isSnippetCommand(this.query)) {
-			this.newSnippetOpen = true;
+			this.dialogs.newSnippetOpen = true;
 			this.query = '';
 			return;
 		}
@@ -189,16 +195,16 @@ export class Launcher {
 		try {
 			switch (row.type) {
 				case 'app':
-					await invoke('focus_window', { id: row.id, appName: row.app_name });
+					await focusWindow(row.id, row.app_name);
 					break;
 				case 'file':
-					await invoke('open_target', { path: row.path });
+					await openTarget(row.path);
 					break;
 				case 'snippet':
-					this.viewedSnippet = { title: row.title, content: row.content, tags: row.tags };
+					this.dialogs.viewedSnippet = { title: row.title, content: row.content, tags: row.tags };
 					break;
 				case 'web':
-					await invoke('open_target', { path: webSearchUrl(row.query) });
+					await openTarget(webSearchUrl(row.query));
 					this.#hide();
 					break;
 				case 'clipboard':
@@ -218,7 +224,7 @@ export class Launcher {
 		const folder = parentFolder(path);
 		if (folder === '') return;
 		try {
-			await invoke('open_target', { path: folder });
+			await openTarget(folder);
 		} catch (err) {
 			console.error('Open parent dir failed:', err);
 		}
@@ -226,8 +232,8 @@ export class Launcher {
 
 	/** The clipboard row's add button: a new snippet with that text as content. */
 	addClipboardAsSnippet(text: string): void {
-		this.newSnippetContent = text;
-		this.newSnippetOpen = true;
+		this.dialogs.newSnippetContent = text;
+		this.dialogs.newSnippetOpen = true;
 	}
 
 	// Hiding is not waited for, and a refusal changes nothing the user could act on.
@@ -236,7 +242,7 @@ export class Launcher {
 	}
 
 	onWindowKeyDown(e: KeyboardEvent): void {
-		if (this.dialogOpen) return;
+		if (this.dialogs.open) return;
 		switch (e.key) {
 			case 'Escape':
 				e.preventDefault();
@@ -266,7 +272,7 @@ export class Launcher {
 	}
 
 	onWindowWheel(e: WheelEvent): void {
-		if (this.dialogOpen) return;
+		if (this.dialogs.open) return;
 		if (this.results.length === 0 || !this.searchInput) return;
 		e.preventDefault();
 		if (e.deltaY === 0) return;

@@ -1,0 +1,11 @@
+// How the components reach the page's state: the page sets each part once,
+// and every component below it asks for the part it needs.
+
+import { createContext } from 'svelte';
+import type { DialogState } from './dialog-state.svelte';
+import type { PageSettings } from './page-settings';
+import type { SearchState } from './search-state.svelte';
+
+export const [useSearch, setSearch] = createContext<SearchState>();
+export const [useDialogs, setDialogs] = createContext<DialogState>();
+export const [useSettings, setSettings] = createContext<PageSettings>();
