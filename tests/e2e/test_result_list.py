@@ -7,8 +7,8 @@ import pytest
 
 from conftest import type_text, wait_until, window_geometry, window_visible, xdotool
 from desktop_fixtures import (client_windows, opener_log, press_hotkey_until, started,  # noqa: F401
-                              wait_settled, write_settings)
-from journey_fixtures import LIST_TOP, LauncherView, pixel, pointer_out_of_the_way  # noqa: F401
+                              write_settings)
+from journey_fixtures import LIST_TOP, LauncherView, near, pixel, pointer_out_of_the_way  # noqa: F401
 
 
 def wait_rows(view, count, timeout=60):
@@ -52,6 +52,8 @@ def test_windows_opened_or_closed_while_hidden_show_as_soon_as_the_launcher_does
 FILES = 500
 # The Files button of the tab group, in window coordinates.
 FILES_TAB = (97, 31)
+SEARCH_BOX = (600, 32)
+ACTIVE_TAB = (0x3F, 0x3F, 0x46)
 
 
 @pytest.fixture
@@ -64,14 +66,32 @@ def many_files(kavri_env):
     return folder
 
 
+def on_files_tab(view):
+    """Clicks the Files tab until it is drawn as the active one."""
+    def active():
+        xdotool("mousemove", 0, 0)
+        # The active tab's button is a lighter grey than the plate around it.
+        if near(pixel(view.capture(), FILES_TAB[0] - 18, FILES_TAB[1]), ACTIVE_TAB, 8):
+            return True
+        view.click(*FILES_TAB)
+        return False
+    wait_until(active, interval=0.3, message="the Files tab")
+
+
 def open_with_keys(kavri, opener_log, keys, pointer_on_list):
     """Shows the launcher on the Files tab, lists every file, moves with keys and opens the row with Enter."""
     press_hotkey_until(kavri, "ctrl+space", visible=True)
     view = LauncherView(kavri.window, kavri.home.parent)
+    on_files_tab(view)
+    # A click into the search box makes sure it has the keys on a loaded
+    # machine, where the page is sometimes late to take them after a show.
+    view.click(*SEARCH_BOX)
+    x, y, width, height = window_geometry(kavri.window)
     if pointer_on_list:
         # Onto the list's area and left there: the rows arrive and scroll under it.
-        x, y, width, height = window_geometry(kavri.window)
         xdotool("mousemove", x + width // 2, y + LIST_TOP + (height - LIST_TOP) // 3)
+    else:
+        xdotool("mousemove", 0, 0)
     type_until_rows(view, "item", 10)
     opened_before = len(opener_log.lines())
     view.save("/tmp/pageprof", "a-rows")
@@ -90,18 +110,6 @@ def open_with_keys(kavri, opener_log, keys, pointer_on_list):
 def test_a_resting_pointer_leaves_the_choice_to_the_keys(many_files, opener_log, start_kavri, keys):
     kavri = start_kavri()
     started(kavri)
-    # To the Files tab, which the launcher keeps while hidden.
-    press_hotkey_until(kavri, "ctrl+space", visible=True)
-    view = LauncherView(kavri.window, kavri.home.parent)
-
-    def files_tab_active():
-        view.click(*FILES_TAB)
-        # The active tab's button is drawn a lighter grey than the plate around it.
-        return wait_settled(lambda: pixel(view.capture(), FILES_TAB[0] - 18, FILES_TAB[1])[0] > 0x30, 0.2)
-    wait_until(files_tab_active, interval=0.3, message="the Files tab")
-    xdotool("mousemove", 0, 0)
-    press_hotkey_until(kavri, "ctrl+space", visible=False)
-
     # Xvfb drops an XTEST key press now and then, more so on a loaded machine,
     # which would make two rounds differ by a row; a resting pointer that takes
     # the selection makes them differ every time.
