@@ -2,6 +2,7 @@
 // private connection, whose events reach the GLib main loop through its fd.
 #include "hotkey.h"
 
+#include "owned.h"
 #include "x11_error_trap.h"
 
 #include <X11/XKBlib.h>
@@ -21,7 +22,8 @@ namespace {
 unsigned modifier_mask_of(Display* display, KeySym keysym) {
     KeyCode keycode = XKeysymToKeycode(display, keysym);
     if (keycode == 0) return 0;
-    XModifierKeymap* map = XGetModifierMapping(display);
+    const std::unique_ptr<XModifierKeymap, Releaser<XFreeModifiermap>> owned_map(XGetModifierMapping(display));
+    const XModifierKeymap* map = owned_map.get();
     unsigned mask = 0;
     for (int mod = 0; mod < 8 && mask == 0; ++mod)
         for (int k = 0; k < map->max_keypermod; ++k)
@@ -29,7 +31,6 @@ unsigned modifier_mask_of(Display* display, KeySym keysym) {
                 mask = 1u << mod;
                 break;
             }
-    XFreeModifiermap(map);
     return mask;
 }
 

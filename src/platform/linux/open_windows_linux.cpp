@@ -5,6 +5,7 @@
 #include "event_loop.h"
 #include "ewmh_window_facts.h"
 #include "log.h"
+#include "owned.h"
 #include "unicode_text.h"
 #include "window_rules.h"
 #include "x11_error_trap.h"
@@ -23,27 +24,61 @@ namespace kavri::platform {
 
 namespace {
 
-Display* connection() {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
-
 // The atoms used here, interned in one round trip.
 struct Atoms {
     Atom utf8_string, net_wm_name, net_wm_window_type, net_wm_state, net_wm_pid, net_client_list, net_active_window,
         kavri_time;
 };
 
-const Atoms& atoms(Display* d) {
-    static const Atoms cached = [d] {
-        const char* names[] = {"UTF8_STRING", "_NET_WM_NAME",     "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                               "_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",  "_KAVRI_TIME"};
-        Atom a[8];
-        XInternAtoms(d, const_cast<char**>(names), 8, False, a);
-        return Atoms{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]};
-    }();
-    return cached;
+Atoms intern_atoms(Display* d) {
+    const char* names[] = {"UTF8_STRING", "_NET_WM_NAME",     "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                           "_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",  "_KAVRI_TIME"};
+    Atom a[8];
+    XInternAtoms(d, const_cast<char**>(names), 8, False, a);
+    return Atoms{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]};
 }
+
+// What was last read of one client window; read again only after one of
+// the properties it comes from changed.
+struct KnownWindow {
+    std::optional<OpenWindowInfo> row; // none: not listed, or gone
+    bool stale = true;
+};
+
+// The list as the window manager and the clients last told it. The server
+// reports every change of the client list (on the root) and of the
+// properties a row is made of (on each client) as an event on this
+// connection, so a listing costs a round trip or two plus a read of what
+// changed, however many windows are open.
+struct WindowCache {
+    bool watching_root = false;
+    bool list_stale = true;
+    std::vector<Window> clients;
+    std::unordered_map<Window, KnownWindow> windows;
+};
+
+// The service's one private connection and all it keeps about the server.
+struct OpenWindowsState {
+    OwnedDisplay display;
+    Atoms atoms{};
+    std::unordered_map<unsigned long, std::string> atom_names; // never change while the server runs
+    Window time_probe = None;
+    WindowCache cache;
+};
+
+OpenWindowsState& state() {
+    static OpenWindowsState s = [] {
+        OpenWindowsState made;
+        made.display.reset(XOpenDisplay(nullptr));
+        if (made.display) made.atoms = intern_atoms(made.display.get());
+        return made;
+    }();
+    return s;
+}
+
+Display* connection() { return state().display.get(); }
+
+const Atoms& atoms(Display*) { return state().atoms; }
 
 struct Property {
     Atom type = None;
@@ -63,12 +98,10 @@ std::optional<Property> read_property(Display* d, Window w, Atom name, Atom type
     if (XGetWindowProperty(d, w, name, 0, 1L << 20, False, type, &actual, &format, &items, &after, &data) !=
         Success)
         return std::nullopt;
+    const XOwned<unsigned char> owned(data);
     Property p{actual, format, {}, items};
     const std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-    if (data) {
-        if (actual != None) p.bytes.assign(data, data + items * unit);
-        XFree(data);
-    }
+    if (owned && actual != None) p.bytes.assign(owned.get(), owned.get() + items * unit);
     return p;
 }
 
@@ -111,23 +144,21 @@ std::string window_title(Display* d, Window w) {
 std::string application_name(Display* d, Window w) {
     XClassHint hint{};
     if (XGetClassHint(d, w, &hint) == 0) return {};
-    std::string name = hint.res_class && *hint.res_class ? hint.res_class : (hint.res_name ? hint.res_name : "");
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
+    const XOwned<char> instance(hint.res_name), klass(hint.res_class);
+    const char* name = klass && *klass ? klass.get() : (instance ? instance.get() : "");
     return latin1_to_utf8(name);
 }
 
 // Atom names never change while the server runs, so each is asked for once.
 std::vector<std::string> atom_names(Display* d, const std::vector<unsigned long>& values) {
-    static std::unordered_map<unsigned long, std::string> known;
+    auto& known = state().atom_names;
     std::vector<std::string> names;
     for (unsigned long a : values) {
         auto it = known.find(a);
         if (it == known.end()) {
-            char* name = XGetAtomName(d, static_cast<Atom>(a));
+            const XOwned<char> name(XGetAtomName(d, static_cast<Atom>(a)));
             if (name == nullptr) continue;
-            it = known.emplace(a, name).first;
-            XFree(name);
+            it = known.emplace(a, name.get()).first;
         }
         names.push_back(it->second);
     }
@@ -151,29 +182,7 @@ std::vector<Window> client_list(Display* d) {
     return windows;
 }
 
-// What was last read of one client window; read again only after one of
-// the properties it comes from changed.
-struct KnownWindow {
-    std::optional<OpenWindowInfo> row; // none: not listed, or gone
-    bool stale = true;
-};
-
-// The list as the window manager and the clients last told it. The server
-// reports every change of the client list (on the root) and of the
-// properties a row is made of (on each client) as an event on this
-// connection, so a listing costs a round trip or two plus a read of what
-// changed, however many windows are open.
-struct WindowCache {
-    bool watching_root = false;
-    bool list_stale = true;
-    std::vector<Window> clients;
-    std::unordered_map<Window, KnownWindow> windows;
-};
-
-WindowCache& cache() {
-    static WindowCache c;
-    return c;
-}
+WindowCache& cache() { return state().cache; }
 
 bool is_row_property(Display* d, Atom atom) {
     const Atoms& a = atoms(d);
@@ -246,11 +255,11 @@ std::vector<OpenWindowInfo> listed_windows(Display* d) {
 // user event, else the time the server stamps on a property change.
 Time server_time(Display* d) {
     if (unsigned t = current_event_time(); t != 0) return t;
-    static Window probe = [d] {
-        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-        XSelectInput(d, w, PropertyChangeMask);
-        return w;
-    }();
+    Window& probe = state().time_probe;
+    if (probe == None) {
+        probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(d, probe, PropertyChangeMask);
+    }
     XChangeProperty(d, probe, atoms(d).kavri_time, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent event;
     XIfEvent(
