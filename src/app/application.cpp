@@ -81,6 +81,9 @@ int run_application(int argc, char** argv) {
     ClipboardHistory history;
 
     if (!platform::init_desktop(argc, argv)) return startup_failure_exit_code;
+    // A logout, `kill` or Ctrl+C in a terminal ends the program as its quit
+    // item does, with exit code 0.
+    platform::exit_on_stop_signals();
 
     // The clipboard and the opener need no setting up before use; the hotkey
     // service gets its handler now and its combination in the start-up hook.

@@ -14,7 +14,8 @@ using UserEventTime = std::uint32_t;
 /// Connects to the desktop; false (with a message on stderr) when there is none.
 bool init_desktop(int& argc, char**& argv);
 
-/// Runs until exit_event_loop; returns the exit code.
+/// Runs until exit_event_loop; returns the exit code. An exit asked for
+/// before the loop runs ends it at once; each exit ends one run.
 int run_event_loop();
 
 /// Ends the loop; run_event_loop returns `code`.
@@ -24,6 +25,10 @@ void exit_event_loop(int code);
 /// there, else at a later turn of the loop (tasks posted from one thread run
 /// in the order given).
 void run_on_main_thread(std::function<void()> task);
+
+/// From now on a request to stop from outside (SIGTERM, SIGINT or SIGHUP)
+/// ends the loop as exit_event_loop(0) does, instead of killing the process.
+void exit_on_stop_signals();
 
 /// The time of the user event being handled now, or 0 when unknown.
 UserEventTime current_event_time();

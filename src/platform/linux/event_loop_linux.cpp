@@ -2,9 +2,12 @@
 
 #include "startup_environment.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 
@@ -16,6 +19,11 @@ const std::thread::id main_thread_id = std::this_thread::get_id();
 
 int exit_code = 0;
 bool exit_requested = false;
+
+gboolean on_stop_signal(gpointer) {
+    exit_event_loop(0);
+    return G_SOURCE_CONTINUE;
+}
 
 } // namespace
 
@@ -36,6 +44,7 @@ bool init_desktop(int& argc, char**& argv) {
 int run_event_loop() {
     // An exit asked for before the loop runs (during start-up) still ends it.
     if (!exit_requested) gtk_main();
+    exit_requested = false;
     return exit_code;
 }
 
@@ -61,6 +70,12 @@ void run_on_main_thread(std::function<void()> task) {
         },
         std::make_unique<Task>(std::move(task)).release(),
         [](gpointer data) { std::unique_ptr<Task> owned(static_cast<Task*>(data)); });
+}
+
+// GLib turns the signal into an event of the main loop, so the loop ends
+// between two events as it does for the tray's quit item.
+void exit_on_stop_signals() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, nullptr);
 }
 
 UserEventTime current_event_time() { return gtk_get_current_event_time(); }

@@ -1,0 +1,12 @@
+// Notifications are recorded; there is no server to show them.
+#include "desktop_notification.h"
+
+#include "null_desktop.h"
+
+namespace kavri::platform {
+
+void show_desktop_notification(const std::string& summary, const std::string& body) {
+    null_desktop().notifications.emplace_back(summary, body);
+}
+
+} // namespace kavri::platform

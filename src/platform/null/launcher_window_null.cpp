@@ -1,0 +1,54 @@
+// A window that only remembers whether it is shown. There is no page in it:
+// the page counts as loaded at once, and nothing can be drawn for a
+// screenshot.
+#include "launcher_window.h"
+
+#include "null_desktop.h"
+
+namespace kavri::platform {
+
+std::expected<void, std::string> create_launcher_window(CommandDispatcher dispatcher) {
+    auto& desktop = null_desktop();
+    desktop.window_created = true;
+    desktop.window_visible = false;
+    desktop.dispatcher = std::move(dispatcher);
+    return {};
+}
+
+bool launcher_window_exists() { return null_desktop().window_created; }
+
+std::optional<bool> launcher_window_visible() {
+    if (!null_desktop().window_created) return std::nullopt;
+    return null_desktop().window_visible;
+}
+
+bool show_launcher_window() {
+    auto& desktop = null_desktop();
+    if (!desktop.window_created) return false;
+    desktop.window_visible = true;
+    return true;
+}
+
+bool hide_launcher_window() {
+    auto& desktop = null_desktop();
+    if (!desktop.window_created) return false;
+    desktop.window_visible = false;
+    desktop.window_focused = false;
+    return true;
+}
+
+bool focus_launcher_window(UserEventTime event_time) {
+    auto& desktop = null_desktop();
+    if (!desktop.window_created || !desktop.window_visible) return false;
+    desktop.window_focused = true;
+    desktop.focus_time = event_time;
+    return true;
+}
+
+void when_launcher_page_loaded(std::function<void()> callback) { callback(); }
+
+void save_launcher_screenshot(std::string, std::function<void(std::expected<void, std::string>)> done) {
+    done(std::unexpected(std::string("this build has no display to draw the window on")));
+}
+
+} // namespace kavri::platform

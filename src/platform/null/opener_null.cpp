@@ -1,0 +1,13 @@
+// Opening only records the target: there is no handler to start.
+#include "opener.h"
+
+#include "null_desktop.h"
+
+namespace kavri::platform {
+
+std::expected<void, std::string> open_with_default_handler(std::string_view target) {
+    null_desktop().opened.emplace_back(target);
+    return {};
+}
+
+} // namespace kavri::platform

@@ -1,0 +1,16 @@
+// No session bus: the handler is kept, and no other copy can be reached.
+#include "remote_control.h"
+
+#include "null_desktop.h"
+
+namespace kavri::platform {
+
+void start_remote_control(std::function<void(RemoteRequest)> on_request) {
+    null_desktop().on_remote_request = std::move(on_request);
+}
+
+std::expected<void, std::string> send_remote_request(RemoteRequest) {
+    return std::unexpected(std::string("this build has no session bus to reach a running copy"));
+}
+
+} // namespace kavri::platform

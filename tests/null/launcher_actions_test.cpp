@@ -1,0 +1,171 @@
+// The hotkey, the tray and the commands as the program wires them, on the
+// null desktop: what each did is read off the backend's state, and a
+// refusal staged there shows whether the failure is logged.
+#include "launcher_actions.h"
+
+#include "app_settings.h"
+#include "data_dir.h"
+#include "event_loop.h"
+#include "host_commands.h"
+#include "hotkey.h"
+#include "launcher_window.h"
+#include "null_desktop.h"
+
+#include "../core/scratch_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace kavri {
+namespace {
+
+using platform::null_desktop;
+
+class null_launcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::reset_null_desktop();
+        platform::init_hotkeys([](platform::UserEventTime time) { toggle_launcher_window(time); });
+        ASSERT_TRUE(platform::create_launcher_window(
+            [this](std::string_view name, const Json& args) { return dispatch(table, name, args); }));
+    }
+
+    CommandResult command(const char* name, const std::string& args) {
+        return null_desktop().dispatcher(name, Json::parse(args));
+    }
+
+    static std::vector<std::string> snippet_labels() {
+        std::vector<std::string> labels;
+        const auto& menu = *null_desktop().tray_menu;
+        if (menu.size() == 3)
+            for (const auto& item : menu[1].children) labels.push_back(item.label);
+        return labels;
+    }
+
+    // Runs `action` and returns what it wrote to stderr.
+    template <typename Action>
+    static std::string stderr_of(Action action) {
+        ::testing::internal::CaptureStderr();
+        action();
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    static long lines(const std::string& text) { return std::ranges::count(text, '\n'); }
+
+    testing::scratch_home home;
+    ClipboardHistory history;
+    std::vector<Command> table = host_commands(history);
+};
+
+TEST_F(null_launcher, the_menu_follows_snippet_changes_and_a_refused_rebuild_is_logged) {
+    rebuild_tray_reporting();
+    ASSERT_TRUE(null_desktop().tray_menu);
+    EXPECT_EQ(null_desktop().tray_menu->size(), 2u) << "開く and 終了 only";
+
+    ASSERT_TRUE(command("save_snippet", R"({"title":"first","content":"1","tags":null})"));
+    ASSERT_TRUE(command("save_snippet", R"({"title":"second","content":"2","tags":null})"));
+    EXPECT_EQ(snippet_labels(), (std::vector<std::string>{"first", "second"}));
+
+    null_desktop().refuse_tray = true;
+    std::string logged;
+    logged = stderr_of([&] { EXPECT_TRUE(command("delete_snippet", R"({"title":"first"})")); });
+    EXPECT_EQ(lines(logged), 1) << logged;
+    EXPECT_NE(logged.find("kavri: warning: the tray menu was not rebuilt: the tray refused the menu"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(snippet_labels(), (std::vector<std::string>{"first", "second"})) << "the old menu stays";
+
+    null_desktop().refuse_tray = false;
+    ASSERT_TRUE(command("delete_snippet", R"({"title":"second"})"));
+    EXPECT_EQ(null_desktop().tray_menu->size(), 2u) << "the last snippet gone, the submenu goes too";
+}
+
+TEST_F(null_launcher, a_snippet_item_copies_what_is_at_its_position_now_and_a_refused_copy_is_logged) {
+    ASSERT_TRUE(command("save_snippet", R"({"title":"a","content":"alpha","tags":null})"));
+    ASSERT_TRUE(command("save_snippet", R"({"title":"b","content":"beta","tags":null})"));
+    ASSERT_TRUE(platform::choose_null_tray_item("snippet_1"));
+    EXPECT_EQ(null_desktop().clipboard_text, "beta");
+
+    ASSERT_TRUE(command("delete_snippet", R"({"title":"a"})"));
+    null_desktop().clipboard_text = "untouched";
+    platform::choose_null_tray_item("snippet_1"); // built when there were two
+    EXPECT_EQ(null_desktop().clipboard_text, "untouched");
+    platform::choose_null_tray_item("snippet_+0");
+    EXPECT_EQ(null_desktop().clipboard_text, "beta");
+
+    null_desktop().refuse_clipboard_writes = true;
+    const std::string logged = stderr_of([] { platform::choose_null_tray_item("snippet_0"); });
+    EXPECT_EQ(lines(logged), 1) << logged;
+    EXPECT_NE(logged.find("the snippet \"b\" was not copied: the clipboard refused the text"), std::string::npos)
+        << logged;
+    EXPECT_FALSE(null_desktop().window_visible) << "the launcher is not touched";
+}
+
+TEST_F(null_launcher, the_hotkey_and_the_toggle_item_show_focus_and_hide_the_window) {
+    register_startup_hotkey();
+    ASSERT_EQ(null_desktop().hotkeys, std::vector<KeyCombination>{fallback_shortcut});
+
+    platform::press_null_hotkey(42);
+    EXPECT_TRUE(null_desktop().window_visible);
+    EXPECT_TRUE(null_desktop().window_focused);
+    EXPECT_EQ(null_desktop().focus_time, 42u) << "the key event's time reaches the focus request";
+    platform::press_null_hotkey(43);
+    EXPECT_FALSE(null_desktop().window_visible);
+
+    rebuild_tray_reporting();
+    platform::choose_null_tray_item("toggle");
+    EXPECT_TRUE(null_desktop().window_visible);
+    platform::choose_null_tray_item("toggle");
+    EXPECT_FALSE(null_desktop().window_visible) << "開く hides a shown launcher";
+}
+
+TEST_F(null_launcher, a_hotkey_held_elsewhere_is_told_once_and_the_save_still_succeeds) {
+    null_desktop().held_elsewhere = {fallback_shortcut, *parse_shortcut("Alt+Space")};
+    std::string logged = stderr_of([] { register_startup_hotkey(); });
+    EXPECT_EQ(lines(logged), 1) << logged;
+    EXPECT_NE(logged.find("the hotkey Ctrl+Space cannot be registered: the key combination is held by another program"),
+              std::string::npos)
+        << logged;
+    EXPECT_TRUE(null_desktop().hotkeys.empty());
+
+    logged = stderr_of([&] {
+        EXPECT_TRUE(command("save_settings", R"({"shortcut":"Alt+Space","themeColor":"zinc"})"));
+    });
+    EXPECT_NE(logged.find("the hotkey Alt+Space cannot be registered"), std::string::npos) << logged;
+    EXPECT_EQ(load_settings().shortcut, "Alt+Space");
+
+    ASSERT_TRUE(command("save_settings", R"({"shortcut":"Super+Space","themeColor":"zinc"})"));
+    EXPECT_EQ(null_desktop().hotkeys, std::vector<KeyCombination>{*parse_shortcut("Super+Space")});
+}
+
+TEST_F(null_launcher, the_quit_item_ends_the_loop_with_exit_code_zero) {
+    rebuild_tray_reporting();
+    platform::choose_null_tray_item("quit");
+    EXPECT_EQ(platform::run_event_loop(), 0);
+}
+
+TEST_F(null_launcher, the_window_commands_reach_the_desktop_without_a_shell) {
+    null_desktop().windows = {
+        {{11, "notes - Editor", "Editor"}, {}},
+        {{12, "panel", "Panel"}, {.dock_or_desktop = true}},
+        {{13, "kavri", "kavri"}, {.own = true}},
+        {{14, "$(touch pwned) - Term", "Term"}, {}},
+    };
+    const auto listed = command("app_get_open_windows", "{}");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->dump(), R"([{"id":11,"title":"notes - Editor","app_name":"Editor"},)"
+                              R"({"id":14,"title":"$(touch pwned) - Term","app_name":"Term"}])");
+
+    ASSERT_TRUE(command("focus_window", R"({"id":14,"appName":"Term"})"));
+    ASSERT_TRUE(command("focus_window", R"({"id":99,"appName":"notes"})")) << "gone: matched by title";
+    EXPECT_EQ(null_desktop().activated, (std::vector<std::uint32_t>{14, 11}));
+
+    ASSERT_TRUE(command("open_target", R"({"path":"/tmp/a file.txt"})"));
+    EXPECT_EQ(null_desktop().opened, std::vector<std::string>{"/tmp/a file.txt"});
+    EXPECT_FALSE(command("open_target", R"({"path":7})"));
+}
+
+} // namespace
+} // namespace kavri
