@@ -75,7 +75,12 @@ TEST(platform_contract, a_hotkey_is_registered_once_and_released_once) {
 }
 
 TEST(platform_contract, the_clipboard_and_the_tray_take_what_the_program_gives) {
-    EXPECT_TRUE(write_clipboard_text("コピー 📋"));
+    ClipboardHistory history;
+    {
+        auto watcher = start_clipboard_watcher(history);
+        ASSERT_TRUE(watcher);
+        EXPECT_TRUE(write_clipboard_text("コピー 📋"));
+    } // the watcher stops here, before the history goes
     const TrayActions actions{[] {}, [](std::size_t) {}, [] {}};
     EXPECT_TRUE(set_tray_menu(build_tray_menu({}), actions));
     EXPECT_TRUE(set_tray_menu(build_tray_menu({{"t", "c", std::nullopt}}), actions)) << "later calls swap the menu";

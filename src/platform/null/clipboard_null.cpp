@@ -1,11 +1,25 @@
 // An in-memory clipboard. The real watchers see every change of the
 // clipboard, the program's own writes included; here the writes are the
-// only changes, so the watcher records them as they happen.
+// only changes, so the watcher records them as they happen, on the writing
+// thread, for as long as the watcher lives.
 #include "clipboard.h"
 
 #include "null_desktop.h"
 
 namespace kavri::platform {
+
+struct ClipboardWatcher::State {
+    ClipboardHistory* history = nullptr;
+
+    ~State() {
+        if (null_desktop().watched_history == history) null_desktop().watched_history = nullptr;
+    }
+};
+
+ClipboardWatcher::ClipboardWatcher(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+ClipboardWatcher::ClipboardWatcher(ClipboardWatcher&&) noexcept = default;
+ClipboardWatcher& ClipboardWatcher::operator=(ClipboardWatcher&&) noexcept = default;
+ClipboardWatcher::~ClipboardWatcher() = default;
 
 std::expected<void, std::string> write_clipboard_text(std::string_view text) {
     auto& desktop = null_desktop();
@@ -16,9 +30,11 @@ std::expected<void, std::string> write_clipboard_text(std::string_view text) {
     return {};
 }
 
-std::expected<void, std::string> start_clipboard_watcher(ClipboardHistory& history) {
+std::expected<ClipboardWatcher, std::string> start_clipboard_watcher(ClipboardHistory& history) {
+    auto state = std::make_unique<ClipboardWatcher::State>();
+    state->history = &history;
     null_desktop().watched_history = &history;
-    return {};
+    return ClipboardWatcher(std::move(state));
 }
 
 } // namespace kavri::platform
