@@ -52,7 +52,7 @@ TEST(platform_contract, a_stop_signal_ends_the_loop_with_exit_code_zero) {
 }
 
 TEST(platform_contract, the_launcher_window_starts_hidden_and_follows_show_and_hide) {
-    ASSERT_TRUE(create_launcher_window([](std::string_view, const Json&) -> CommandResult { return Json(nullptr); }));
+    ASSERT_TRUE(create_launcher_window([](std::string, BridgeReply reply) { reply("null"); }));
     ASSERT_TRUE(launcher_window_exists());
     EXPECT_EQ(launcher_window_visible(), false);
     EXPECT_TRUE(show_launcher_window());

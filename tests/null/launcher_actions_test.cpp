@@ -28,12 +28,11 @@ protected:
     void SetUp() override {
         platform::reset_null_desktop();
         platform::init_hotkeys([](platform::UserEventTime time) { toggle_launcher_window(time); });
-        ASSERT_TRUE(platform::create_launcher_window(
-            [this](std::string_view name, const Json& args) { return dispatch(table, name, args); }));
+        ASSERT_TRUE(platform::create_launcher_window([](std::string, platform::BridgeReply) {}));
     }
 
     CommandResult command(const char* name, const std::string& args) {
-        return null_desktop().dispatcher(name, Json::parse(args));
+        return dispatch(table, name, Json::parse(args));
     }
 
     static std::vector<std::string> snippet_labels() {

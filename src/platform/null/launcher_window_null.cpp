@@ -7,11 +7,11 @@
 
 namespace kavri::platform {
 
-std::expected<void, std::string> create_launcher_window(CommandDispatcher dispatcher) {
+std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     auto& desktop = null_desktop();
     desktop.window_created = true;
     desktop.window_visible = false;
-    desktop.dispatcher = std::move(dispatcher);
+    desktop.page_bridge = std::move(handler);
     return {};
 }
 

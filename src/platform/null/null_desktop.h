@@ -43,7 +43,7 @@ struct NullDesktop {
     bool window_visible = false;
     bool window_focused = false;
     UserEventTime focus_time = 0;
-    CommandDispatcher dispatcher;
+    BridgeHandler page_bridge; // where the page's messages would go
 
     // The tray: the installed menu (none before the first success).
     std::optional<std::vector<TrayMenuItem>> tray_menu;
