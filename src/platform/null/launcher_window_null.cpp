@@ -45,10 +45,14 @@ bool focus_launcher_window(UserEventTime event_time) {
     return true;
 }
 
-void when_launcher_page_loaded(std::function<void()> callback) { callback(); }
+void when_launcher_page_loaded(std::function<void()> callback) {
+    const auto loaded = std::move(callback);
+    loaded();
+}
 
-void save_launcher_screenshot(std::string, std::function<void(std::expected<void, std::string>)> done) {
-    done(std::unexpected(std::string("this build has no display to draw the window on")));
+void save_launcher_screenshot(std::string path, std::function<void(std::expected<void, std::string>)> done) {
+    const auto report = std::move(done);
+    report(std::unexpected(std::move(path) + " was not written: this build has no display to draw the window on"));
 }
 
 } // namespace kavri::platform

@@ -22,6 +22,7 @@ void activate_window(std::uint32_t id, std::string_view app_name) {
     }
     const auto listed = list_open_windows().value();
     std::vector<std::string> titles;
+    titles.reserve(listed.size());
     for (const auto& w : listed) titles.push_back(w.title);
     if (auto i = match_window_title(titles, app_name)) desktop.activated.push_back(listed[*i].id);
 }
