@@ -89,7 +89,7 @@ struct Grab {
 };
 
 struct HotkeyService {
-    Display* display = nullptr;
+    OwnedDisplay display;
     std::function<void(UserEventTime)> on_press;
     std::vector<Grab> grabs;
     ModifierBits bits;
@@ -234,7 +234,7 @@ gboolean on_readable(gint, GIOCondition condition, gpointer) {
         s.grabs.clear();
         return G_SOURCE_REMOVE;
     }
-    drain(s.display);
+    drain(s.display.get());
     return G_SOURCE_CONTINUE;
 }
 
@@ -244,30 +244,30 @@ void init_hotkeys(std::function<void(UserEventTime event_time)> on_press) {
     auto& s = service();
     s.on_press = std::move(on_press);
     if (s.display != nullptr) return;
-    s.display = XOpenDisplay(nullptr);
+    s.display.reset(XOpenDisplay(nullptr));
     if (s.display == nullptr) return;
     Bool supported = False;
-    XkbSetDetectableAutoRepeat(s.display, True, &supported);
+    XkbSetDetectableAutoRepeat(s.display.get(), True, &supported);
     s.detectable_repeat = supported;
-    s.bits = read_modifier_bits(s.display);
-    g_unix_fd_add(ConnectionNumber(s.display), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+    s.bits = read_modifier_bits(s.display.get());
+    g_unix_fd_add(ConnectionNumber(s.display.get()), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                   on_readable, nullptr);
     // Xlib may already hold events read off the socket, which would leave
     // the fd quiet; the requests above read replies, so look once now.
-    drain(s.display);
+    drain(s.display.get());
 }
 
 std::expected<void, std::string> register_hotkey(const KeyCombination& combination) {
     auto& s = service();
     if (s.display == nullptr) return std::unexpected("no X display for hotkeys");
     if (std::ranges::any_of(s.grabs, [&](const Grab& g) { return g.combination == combination; })) return {};
-    Grab g{combination, XKeysymToKeycode(s.display, keysym_for(combination.key)),
+    Grab g{combination, XKeysymToKeycode(s.display.get(), keysym_for(combination.key)),
            x_modifiers(s.bits, combination.modifiers)};
     if (g.keycode == 0) return std::unexpected("the key " + combination.key + " is not on the keyboard");
-    if (!grab(s.display, g.keycode, g.modifiers))
+    if (!grab(s.display.get(), g.keycode, g.modifiers))
         return std::unexpected("the key combination is held by another program");
     s.grabs.push_back(std::move(g));
-    drain(s.display);
+    drain(s.display.get());
     return {};
 }
 
@@ -275,9 +275,9 @@ std::expected<void, std::string> unregister_hotkey(const KeyCombination& combina
     auto& s = service();
     auto it = std::ranges::find_if(s.grabs, [&](const Grab& g) { return g.combination == combination; });
     if (it == s.grabs.end()) return std::unexpected("the key combination is not registered");
-    ungrab(s.display, it->keycode, it->modifiers);
+    ungrab(s.display.get(), it->keycode, it->modifiers);
     s.grabs.erase(it);
-    drain(s.display);
+    drain(s.display.get());
     return {};
 }
 

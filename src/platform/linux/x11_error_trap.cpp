@@ -4,41 +4,50 @@ namespace kavri::platform {
 
 namespace {
 
-// Only one trap is ever set at a time: all users run on the main thread and
-// never nest.
-Display* trapped_display = nullptr;
-int first_error = 0;
-XErrorHandler outer_handler = nullptr;
+// Xlib's error handler takes no user data, so the trap of the moment is
+// found here. Only one trap is ever set at a time: all users run on the
+// main thread and never nest.
+struct TrapState {
+    Display* display = nullptr;
+    int first_error = 0;
+    XErrorHandler outer_handler = nullptr;
+};
+
+TrapState& state() {
+    static TrapState s;
+    return s;
+}
 
 int on_error(Display* display, XErrorEvent* event) {
-    if (display == trapped_display) {
-        if (first_error == 0) first_error = event->error_code;
+    auto& s = state();
+    if (display == s.display) {
+        if (s.first_error == 0) s.first_error = event->error_code;
         return 0;
     }
     // Errors of other connections (the toolkit's own) keep their handler.
-    return outer_handler ? outer_handler(display, event) : 0;
+    return s.outer_handler ? s.outer_handler(display, event) : 0;
 }
 
 } // namespace
 
 X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display) {
     XSync(display, False);
-    trapped_display = display;
-    first_error = 0;
+    auto& s = state();
+    s.display = display;
+    s.first_error = 0;
     m_previous = XSetErrorHandler(on_error);
-    outer_handler = m_previous;
+    s.outer_handler = m_previous;
 }
 
 X11ErrorTrap::~X11ErrorTrap() {
     XSync(m_display, False);
     XSetErrorHandler(m_previous);
-    trapped_display = nullptr;
-    outer_handler = nullptr;
+    state() = TrapState{};
 }
 
 int X11ErrorTrap::sync() {
     XSync(m_display, False);
-    return first_error;
+    return state().first_error;
 }
 
 } // namespace kavri::platform
