@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
     huge = std::string();
     const long rss_before = rss_kb();
     owner = own_clipboard(folder + "/huge", folder + "/huge.log");
-    while (requests_answered(owner) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // xclip counts a transfer once it has ended, the watcher's included.
+    for (int i = 0; i < 400 && requests_answered(owner) < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     std::printf("50 MB copy: RSS %.1f -> %.1f MB, history holds %zu entries\n", rss_before / 1024.0,
                 rss_kb() / 1024.0, kavri::clipboard_history_snapshot(history).size());
