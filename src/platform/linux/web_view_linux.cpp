@@ -22,7 +22,15 @@ constexpr const char* post_function =
 
 struct WebView {
     BridgeHandler handler;
+    int reloads_in_a_row = 0;
+    gint64 last_reload_us = 0;
 };
+
+// A web process that dies again and again (a page that crashes it at
+// once, a sandbox that cannot start) must not be restarted forever.
+constexpr int reload_limit = 3;
+// A reload that kept the page up this long starts the count afresh.
+constexpr gint64 steady_after_us = G_GINT64_CONSTANT(30) * G_USEC_PER_SEC;
 
 WebView web_view;
 
@@ -124,6 +132,34 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// --- Recovery ------------------------------------------------------------------
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended by the program";
+    }
+    return "ended";
+}
+
+// Without its web process the view stays blank, so the hotkey would show
+// an empty window until a restart: load the page again instead.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    const gint64 now = g_get_monotonic_time();
+    if (now - web_view.last_reload_us > steady_after_us) web_view.reloads_in_a_row = 0;
+    if (web_view.reloads_in_a_row >= reload_limit) {
+        log_error(std::string("the page's web process ") + termination_reason(reason) + " " +
+                  std::to_string(reload_limit + 1) + " times in a row; the page is not loaded again");
+        return;
+    }
+    ++web_view.reloads_in_a_row;
+    web_view.last_reload_us = now;
+    log_warning(std::string("the page's web process ") + termination_reason(reason) + "; loading the page again (" +
+                std::to_string(web_view.reloads_in_a_row) + " of " + std::to_string(reload_limit) + ")");
+    webkit_web_view_load_uri(view, std::string(app_origin).c_str());
+}
+
 } // namespace
 
 WebKitWebView* create_web_view(BridgeHandler handler) {
@@ -156,6 +192,7 @@ WebKitWebView* create_web_view(BridgeHandler handler) {
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), view);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler, nullptr);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     g_object_unref(settings);
     g_object_unref(content);
     g_object_unref(context);

@@ -1,0 +1,90 @@
+# A launcher whose web process dies loads its page again, so that the hotkey
+# shows a working launcher; a page that keeps dying is given up on, and the
+# program runs on.
+import os
+import signal
+import time
+
+from conftest import wait_until, xdotool
+from desktop_fixtures import press_hotkey_until, started, write_snippets
+from journey_fixtures import LauncherView, pointer_out_of_the_way  # noqa: F401
+
+SNIPPETS_TAB = 2  # Tab presses from the first tab
+
+
+def web_processes(kavri):
+    """The ids of the web processes that kavri started."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/comm") as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue
+        if int(fields[1]) == kavri.pid and name.startswith("WebKitWebProces"):
+            found.append(int(entry))
+    return found
+
+
+def kill_web_process(kavri):
+    [pid] = wait_until(lambda: web_processes(kavri) or None, message="the web process")
+    os.kill(pid, signal.SIGKILL)
+    wait_until(lambda: pid not in web_processes(kavri), message="the web process gone")
+    return pid
+
+
+def snippet_rows(kavri, tmp_path):
+    """Shows the launcher and moves to the snippets tab until its two rows are drawn: a page that
+    is still loading takes no keys yet, so a try that finds no rows hides the launcher and tries again."""
+    view = LauncherView(kavri.window, tmp_path)
+
+    def shown_with_rows():
+        press_hotkey_until(kavri, "ctrl+space", visible=True)
+        for _ in range(SNIPPETS_TAB):
+            xdotool("key", "Tab")
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if view.row_count() == 2:
+                return True
+            time.sleep(0.1)
+        press_hotkey_until(kavri, "ctrl+space", visible=False)
+        return False
+
+    wait_until(shown_with_rows, timeout=40, interval=0.1, message="2 snippet rows drawn")
+    press_hotkey_until(kavri, "ctrl+space", visible=False)
+
+
+def test_a_killed_web_process_is_replaced_and_the_launcher_works_again(kavri_env, start_kavri, tmp_path):
+    write_snippets(kavri_env["HOME"], [{"title": "one", "content": "1", "tags": None},
+                                       {"title": "two", "content": "2", "tags": None}])
+    kavri = start_kavri()
+    started(kavri)
+    snippet_rows(kavri, tmp_path)
+    first = kill_web_process(kavri)
+    wait_until(lambda: "loading the page again (1 of 3)" in kavri.output(), message="the reload logged")
+    wait_until(lambda: [p for p in web_processes(kavri) if p != first] or None, message="a new web process")
+    snippet_rows(kavri, tmp_path)
+    assert kavri.running()
+
+
+def test_a_web_process_that_keeps_dying_is_given_up_on(kavri_env, start_kavri, tmp_path):
+    write_snippets(kavri_env["HOME"], [{"title": "one", "content": "1", "tags": None},
+                                       {"title": "two", "content": "2", "tags": None}])
+    kavri = start_kavri()
+    started(kavri)
+    for attempt in range(1, 4):
+        # Each time from a page that works: killed while it starts, a web
+        # process takes WebKit itself down, which is not the case here.
+        snippet_rows(kavri, tmp_path)
+        kill_web_process(kavri)
+        wait_until(lambda: f"loading the page again ({attempt} of 3)" in kavri.output(),
+                   message=f"reload {attempt} logged")
+    snippet_rows(kavri, tmp_path)
+    kill_web_process(kavri)
+    wait_until(lambda: "4 times in a row; the page is not loaded again" in kavri.output(), message="giving up logged")
+    assert kavri.output().count("loading the page again") == 3
+    assert kavri.running()
