@@ -13,21 +13,28 @@ SNIPPETS_TAB = 2  # Tab presses from the first tab
 
 
 def web_processes(kavri):
-    """The ids of the web processes that kavri started."""
-    found = []
+    """The ids of the web processes below kavri (started directly, or inside a sandbox)."""
+    parents, names = {}, {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
             with open(f"/proc/{entry}/comm") as comm:
-                name = comm.read().strip()
+                names[int(entry)] = comm.read().strip()
         except OSError:
             continue
-        if int(fields[1]) == kavri.pid and name.startswith("WebKitWebProces"):
-            found.append(int(entry))
-    return found
+
+    def below_kavri(pid):
+        while pid > 1:
+            pid = parents.get(pid, 0)
+            if pid == kavri.pid:
+                return True
+        return False
+
+    return [pid for pid, name in names.items()
+            if name.startswith("WebKitWebProces") and parents.get(pid) != 0 and below_kavri(pid)]
 
 
 def kill_web_process(kavri):

@@ -160,6 +160,47 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_load_uri(view, std::string(app_origin).c_str());
 }
 
+// --- Sandbox -------------------------------------------------------------------
+
+// WebKit starts a sandboxed web process through bubblewrap, with
+// xdg-dbus-proxy between it and the session bus. Where bubblewrap cannot
+// make its namespaces (some containers, a kernel that forbids unprivileged
+// user namespaces), the web process dies while starting and WebKit takes
+// the whole program down with it, so ask bubblewrap first.
+std::expected<void, std::string> sandbox_can_start() {
+    for (const char* program : {"bwrap", "xdg-dbus-proxy"}) {
+        gchar* found = g_find_program_in_path(program);
+        const bool present = found != nullptr;
+        g_free(found);
+        if (!present) return std::unexpected(std::string(program) + " is not installed");
+    }
+    const char* const probe[] = {"bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
+                                 "--dev", "/dev", "--proc", "/proc", "true", nullptr};
+    gint status = 0;
+    gchar* errors = nullptr;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(probe), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr,
+                      nullptr, &errors, &status, &error)) {
+        std::string text = error->message;
+        g_error_free(error);
+        return std::unexpected("bwrap cannot run: " + text);
+    }
+    std::string text = errors != nullptr ? g_strstrip(errors) : "";
+    g_free(errors);
+    if (!g_spawn_check_wait_status(status, nullptr))
+        return std::unexpected("bwrap cannot make a sandbox here" + (text.empty() ? "" : ": " + text));
+    return {};
+}
+
+void enable_sandbox_if_possible(WebKitWebContext* context) {
+    if (auto possible = sandbox_can_start(); !possible) {
+        log_warning("the page runs without a sandbox: " + possible.error());
+        return;
+    }
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+}
+
 } // namespace
 
 WebKitWebView* create_web_view(BridgeHandler handler) {
@@ -167,6 +208,7 @@ WebKitWebView* create_web_view(BridgeHandler handler) {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    enable_sandbox_if_possible(context);
     register_page_scheme(context);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
