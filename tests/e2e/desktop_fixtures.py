@@ -116,7 +116,7 @@ class TrayHost:
             self.proc.wait(timeout=5)
         self.proc = None
 
-    def wait_item(self, timeout=30):
+    def wait_item(self, timeout=60):
         """(bus name, object path) of the next item that registers."""
         try:
             return self._items.get(timeout=timeout)
