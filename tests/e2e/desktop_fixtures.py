@@ -34,11 +34,28 @@ def wait_settled(predicate, duration=1.0, interval=0.05):
     return True
 
 
+APP_ID = "dev.kavri.Kavri"
+
+
+def bus_name_owner(name=APP_ID):
+    """The pid of the process that owns a name on the session bus, or None."""
+    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                          "--object-path", "/org/freedesktop/DBus",
+                          "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name],
+                         capture_output=True, text=True, timeout=30)
+    return int(out.stdout.split()[1].rstrip(",)")) if out.returncode == 0 else None
+
+
 def started(kavri):
     """The launcher toplevel, once the start-up hook has run (tray, watcher, hotkey)."""
     wid = kavri.window
     wait_until(lambda: (kavri.home / ".kavri").is_dir(), message="the start-up hook")
-    time.sleep(0.3)
+    # The program asks for its bus name only after the hook has grabbed the
+    # hotkey, so owning it tells that a hotkey pressed now is seen. A copy
+    # started beside another never gets the name; it has only a moment.
+    owner = wait_until(lambda: bus_name_owner(), message="a copy of kavri owning its bus name")
+    if owner != kavri.pid:
+        time.sleep(0.3)
     return wid
 
 
