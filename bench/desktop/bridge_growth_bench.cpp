@@ -11,6 +11,7 @@
 #include "host_commands.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
+#include "page_script.h"
 #include "page_requests.h"
 #include "snippets.h"
 
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,58 +30,29 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kavri::bench::pump_for;
+using kavri::bench::pump_until;
+using kavri::bench::run_page_script;
 
-void spin_until(const std::function<bool()>& done) {
-    while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
-
-void spin_for(std::chrono::milliseconds time) {
-    const auto until = std::chrono::steady_clock::now() + time;
-    const guint wake = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    spin_until([&] { return std::chrono::steady_clock::now() >= until; });
-    g_source_remove(wake);
-}
-
-std::string run_js(const std::string& body) {
-    struct Call {
-        bool finished = false;
-        std::string outcome;
-    } call;
-    webkit_web_view_call_async_javascript_function(
-        kavri::platform::launcher_web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            auto& call = *static_cast<Call*>(data);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-            if (error != nullptr) {
-                call.outcome = std::string("error: ") + error->message;
-                g_error_free(error);
-            } else {
-                gchar* text = jsc_value_to_string(value);
-                call.outcome = text;
-                g_free(text);
-                g_object_unref(value);
-            }
-            call.finished = true;
-        },
-        &call);
-    spin_until([&] { return call.finished; });
-    return call.outcome;
-}
-
-int web_process_pid() {
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+// The web process is a child of this process, or, inside WebKit's sandbox, a
+// descendant of the bubblewrap child: look through the whole tree below.
+int web_process_below(const fs::path& proc) {
+    for (const auto& task : fs::directory_iterator(proc / "task")) {
         std::ifstream children(task.path() / "children");
         int pid = 0;
         while (children >> pid) {
-            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            const fs::path child = "/proc/" + std::to_string(pid);
+            std::ifstream comm(child / "comm");
             std::string name;
             std::getline(comm, name);
             if (name.starts_with("WebKitWebProces")) return pid;
+            if (const int found = web_process_below(child); found != 0) return found;
         }
     }
     return 0;
 }
+
+int web_process_pid() { return web_process_below("/proc/self"); }
 
 struct Memory {
     long rss_kib = 0;
@@ -108,9 +79,9 @@ Memory memory_of(int pid) {
 void measure(const char* what, const std::string& call, int pid, int calls) {
     const std::string loop = "for (let i = 0; i < count; ++i) { " + call + " } return 'ok';";
     auto run = [&](int count) {
-        const auto outcome = run_js("const count = " + std::to_string(count) + "; " + loop);
+        const auto outcome = run_page_script("const count = " + std::to_string(count) + "; " + loop);
         if (outcome != "ok") std::fprintf(stderr, "bridge_growth_bench: %s: %s\n", what, outcome.c_str());
-        spin_for(std::chrono::milliseconds(1500));
+        pump_for(std::chrono::milliseconds(1500));
         return memory_of(pid);
     };
     run(200);  // the first calls compile and allocate what every later call reuses
@@ -157,8 +128,8 @@ int main(int argc, char** argv) {
     }
     bool loaded = false;
     kavri::platform::when_launcher_page_loaded([&] { loaded = true; });
-    spin_until([&] { return loaded; });
-    spin_for(std::chrono::milliseconds(2000));
+    pump_until([&] { return loaded; });
+    pump_for(std::chrono::milliseconds(2000));
     const int pid = web_process_pid();
     if (pid == 0) {
         std::fputs("bridge_growth_bench: no web process\n", stderr);

@@ -8,6 +8,7 @@
 #include "host_commands.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
+#include "page_script.h"
 #include "page_bridge.h"
 #include "page_requests.h"
 
@@ -27,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using kavri::Json;
+using kavri::bench::pump_until;
+using kavri::bench::run_page_script;
 
 struct Ticks {
     Clock::time_point last = Clock::now();
@@ -41,41 +44,11 @@ gboolean on_tick(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-void pump_until(const bool& done) {
-    while (!done) g_main_context_iteration(nullptr, TRUE);
-}
-
-struct Call {
-    bool done = false;
-    std::string outcome;
-};
-
 // Runs one call from the page and returns the largest tick gap meanwhile.
 double stall_of(const std::string& body, Ticks& ticks, std::string& outcome) {
-    Call call;
     ticks = Ticks{};
     const auto started = Clock::now();
-    webkit_web_view_call_async_javascript_function(
-        kavri::platform::launcher_web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            auto& call = *static_cast<Call*>(data);
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-            if (error != nullptr) {
-                call.outcome = std::string("error: ") + error->message;
-                g_error_free(error);
-            } else {
-                gchar* text = jsc_value_to_string(value);
-                call.outcome = text;
-                g_free(text);
-                g_object_unref(value);
-            }
-            call.done = true;
-        },
-        &call);
-    pump_until(call.done);
-    outcome = call.outcome + " in " +
+    outcome = run_page_script(body) + " in " +
               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()) +
               " ms";
     return ticks.worst_ms;
@@ -125,7 +98,7 @@ int main(int argc, char** argv) {
     }
     bool loaded = false;
     kavri::platform::when_launcher_page_loaded([&] { loaded = true; });
-    pump_until(loaded);
+    pump_until([&] { return loaded; });
 
     Ticks ticks;
     g_timeout_add(5, on_tick, &ticks);

@@ -15,6 +15,7 @@
 #include "launcher_actions.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
+#include "page_script.h"
 #include "page_requests.h"
 #include "snippets.h"
 
@@ -26,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
+using kavri::bench::pump_for;
+using kavri::bench::pump_until;
+using kavri::bench::run_page_script;
 
 struct StallMeter {
     clock_type::time_point last_tick = clock_type::now();
@@ -54,47 +57,11 @@ gboolean on_tick(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-void spin_until(const std::function<bool()>& done) {
-    while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
-
-void spin_for(std::chrono::milliseconds time) {
-    const auto until = clock_type::now() + time;
-    spin_until([&] { return clock_type::now() >= until; });
-}
-
-struct Call {
-    bool finished = false;
-    std::string outcome;
-};
-
-// Runs `body` as an async function in the page and waits for it; the
-// longest main-loop gap from the call until 300 ms after it finished, and
-// what the body returned (or the error).
 double stall_of(const std::string& body, std::string* outcome = nullptr) {
-    Call call;
     meter.reset();
-    webkit_web_view_call_async_javascript_function(
-        kavri::platform::launcher_web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            auto& call = *static_cast<Call*>(data);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-            if (error != nullptr) {
-                call.outcome = std::string("error: ") + error->message;
-                g_error_free(error);
-            } else {
-                gchar* text = jsc_value_to_string(value);
-                call.outcome = text;
-                g_free(text);
-                g_object_unref(value);
-            }
-            call.finished = true;
-        },
-        &call);
-    spin_until([&] { return call.finished; });
-    spin_for(std::chrono::milliseconds(300));
-    if (outcome != nullptr) *outcome = call.outcome;
+    std::string answer = run_page_script(body);
+    pump_for(std::chrono::milliseconds(300));
+    if (outcome != nullptr) *outcome = std::move(answer);
     return meter.longest_ms;
 }
 
@@ -148,15 +115,15 @@ int main(int argc, char** argv) {
     }
     bool loaded = false;
     kavri::platform::when_launcher_page_loaded([&] { loaded = true; });
-    spin_until([&] { return loaded; });
+    pump_until([&] { return loaded; });
     g_timeout_add(1, on_tick, nullptr);
-    spin_for(std::chrono::milliseconds(1000));
+    pump_for(std::chrono::milliseconds(1000));
 
     for (int stored : {100, 1000, 5000}) {
         write_snippets(stored);
         if (auto rebuilt = kavri::rebuild_tray(); !rebuilt)
             std::fprintf(stderr, "main_loop_stall_bench: tray: %s\n", rebuilt.error().c_str());
-        spin_for(std::chrono::milliseconds(500));
+        pump_for(std::chrono::milliseconds(500));
         std::vector<double> stalls;
         for (int i = 0; i < saves; ++i) {
             std::string outcome;
