@@ -1,6 +1,7 @@
 # The clipboard history as the Clipboard tab offers it: texts copied anywhere,
 # newest first, without blanks, put back on the clipboard with Enter.
 import os
+import stat
 import tempfile
 import time
 
@@ -81,6 +82,10 @@ def test_blank_texts_are_left_out_and_nothing_is_written_to_disk(kavri, clipboar
     for folder, _, files in os.walk(kavri.home):
         for name in files:
             path = os.path.join(folder, name)
+            # Only files hold what was written; the web process keeps its
+            # bus sockets under HOME too, and opening one fails.
+            if not stat.S_ISREG(os.lstat(path).st_mode):
+                continue
             with open(path, "rb") as f:
                 assert b"kept text 8f3a" not in f.read(), path
 
