@@ -4,6 +4,7 @@
 #include "desktop_notification.h"
 
 #include "log.h"
+#include "owned.h"
 #include "product.h"
 
 #include <gio/gio.h>
@@ -26,23 +27,20 @@ struct Pending {
 // back into a unique_ptr and releases it only to hand it on.
 void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
     const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (reply != nullptr) {
-        g_variant_unref(reply);
-    } else {
+    GError* call_error = nullptr;
+    const GVariantOwned reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &call_error));
+    const GErrorOwned error(call_error);
+    if (!reply)
         log_warning("the desktop notification \"" + pending->summary + "\" was not shown: " + error->message);
-        g_error_free(error);
-    }
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_finish(result, &error);
-    if (bus == nullptr) {
+    GError* bus_error = nullptr;
+    const GObjectOwned<GDBusConnection> bus(g_bus_get_finish(result, &bus_error));
+    const GErrorOwned error(bus_error);
+    if (!bus) {
         log_warning("the desktop notification \"" + pending->summary + "\" was not shown: " + error->message);
-        g_error_free(error);
         return;
     }
     GVariantBuilder hints;
@@ -50,10 +48,9 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(application_id));
     GVariant* args = g_variant_new("(susssasa{sv}i)", product_name, 0u, application_id, pending->summary.c_str(),
                                    pending->body.c_str(), nullptr, &hints, -1);
-    g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+    g_dbus_connection_call(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                            "org.freedesktop.Notifications", "Notify", args, G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, notify_timeout_ms, nullptr, on_notified, pending.release());
-    g_object_unref(bus);
 }
 
 } // namespace

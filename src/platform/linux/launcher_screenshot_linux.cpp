@@ -1,6 +1,7 @@
 // A PNG of the launcher window once the page has drawn into it.
 #include "launcher_window.h"
 #include "launcher_window_linux.h"
+#include "owned.h"
 #include "page_settled.h"
 
 #include <memory>
@@ -31,16 +32,14 @@ std::expected<void, std::string> write_window_png(const std::string& path) {
     if (launcher == nullptr) return std::unexpected("the launcher window is gone");
     GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(launcher));
     gdk_display_sync(gdk_window_get_display(window));
-    GdkPixbuf* pixels =
-        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
-    if (pixels == nullptr) return std::unexpected("the launcher window cannot be read");
-    GError* error = nullptr;
-    const bool saved = gdk_pixbuf_save(pixels, path.c_str(), "png", &error, nullptr);
-    g_object_unref(pixels);
+    const GObjectOwned<GdkPixbuf> pixels(
+        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window)));
+    if (!pixels) return std::unexpected("the launcher window cannot be read");
+    GError* save_error = nullptr;
+    const bool saved = gdk_pixbuf_save(pixels.get(), path.c_str(), "png", &save_error, nullptr);
+    const GErrorOwned error(save_error);
     if (saved) return {};
-    std::string text = error->message;
-    g_error_free(error);
-    return std::unexpected(text);
+    return std::unexpected(std::string(error->message));
 }
 
 // Once the page has settled, let GTK paint two frames of the window so that
@@ -54,13 +53,12 @@ gboolean on_screenshot_tick(GtkWidget*, GdkFrameClock*, gpointer data) {
 
 void on_page_settled(GObject* view, GAsyncResult* result, gpointer data) {
     auto* shot = static_cast<Screenshot*>(data);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
-    if (error != nullptr) {
-        std::string text = error->message;
-        g_error_free(error);
-        finish_screenshot(shot, std::unexpected(text));
+    GError* call_error = nullptr;
+    const GObjectOwned<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &call_error));
+    const GErrorOwned error(call_error);
+    if (error) {
+        finish_screenshot(shot, std::unexpected(std::string(error->message)));
         return;
     }
     GtkWindow* launcher = launcher_gtk_window();

@@ -2,6 +2,7 @@
 
 #include "event_loop.h"
 #include "launcher_window.h"
+#include "owned.h"
 #include "page_bridge.h"
 #include "web_view_linux.h"
 #include "window_icon.h"
@@ -38,10 +39,10 @@ void on_destroy(GtkWidget*, gpointer) {
     exit_event_loop(0);
 }
 
-GdkPixbuf* window_icon() {
-    return gdk_pixbuf_new_from_data(default_window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                    default_window_icon_size, default_window_icon_size,
-                                    default_window_icon_size * 4, nullptr, nullptr);
+GObjectOwned<GdkPixbuf> window_icon() {
+    return GObjectOwned<GdkPixbuf>(gdk_pixbuf_new_from_data(
+        default_window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, default_window_icon_size,
+        default_window_icon_size, default_window_icon_size * 4, nullptr, nullptr));
 }
 
 } // namespace
@@ -66,9 +67,7 @@ std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     gtk_window_set_decorated(window, FALSE);
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_skip_taskbar_hint(window, FALSE);
-    GdkPixbuf* icon = window_icon();
-    gtk_window_set_icon(window, icon);
-    g_object_unref(icon);
+    gtk_window_set_icon(window, window_icon().get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

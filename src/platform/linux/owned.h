@@ -28,6 +28,8 @@ template <typename T>
 using GObjectOwned = std::unique_ptr<T, Releaser<g_object_unref>>;
 using GCharOwned = std::unique_ptr<char, Releaser<g_free>>;
 using GErrorOwned = std::unique_ptr<GError, Releaser<g_error_free>>;
+using GBytesOwned = std::unique_ptr<GBytes, Releaser<g_bytes_unref>>;
+using GVariantOwned = std::unique_ptr<GVariant, Releaser<g_variant_unref>>;
 
 /// A file descriptor, closed with its owner.
 class OwnedFd {

@@ -1,5 +1,6 @@
 #include "page_scheme_linux.h"
 
+#include "owned.h"
 #include "page_assets.h"
 
 #include <string>
@@ -24,17 +25,16 @@ std::expected<ServedAsset, std::string> find_asset(const char* path) {
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     auto asset = find_asset(webkit_uri_scheme_request_get_path(request));
     if (!asset) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        const GErrorOwned error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str()));
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
-    GBytes* body = g_bytes_new(asset->bytes.data(), asset->bytes.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+    const GBytesOwned body(g_bytes_new(asset->bytes.data(), asset->bytes.size()));
+    const GObjectOwned<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
+    const GObjectOwned<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body.get()))));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
     // The content type alone does not show in the response's headers, which
     // scripts of the page (fetch) read.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -43,11 +43,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     // it or be sent anywhere from it.
     static const std::string policy = page_content_security_policy(page_inline_script_hashes());
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(body);
+    // The response takes the headers over.
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "remote_control.h"
 
 #include "log.h"
+#include "owned.h"
 #include "product.h"
 
 #include <gio/gio.h>
@@ -61,13 +62,11 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
 const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
 
 void on_bus_acquired(GDBusConnection* connection, const gchar*, gpointer) {
-    GError* error = nullptr;
+    GError* register_error = nullptr;
     g_dbus_connection_register_object(connection, object_path, server().node->interfaces[0], &vtable, nullptr,
-                                      nullptr, &error);
-    if (error) {
+                                      nullptr, &register_error);
+    if (const GErrorOwned error(register_error); error)
         log_warning(std::string("kavri --toggle will not reach this copy: ") + error->message);
-        g_error_free(error);
-    }
 }
 
 void on_name_acquired(GDBusConnection*, const gchar* name, gpointer) {
@@ -100,29 +99,21 @@ void start_remote_control(std::function<void(RemoteRequest)> on_request) {
 }
 
 std::expected<void, std::string> send_remote_request(RemoteRequest request) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus == nullptr) {
-        std::string text = std::string("cannot reach the session bus: ") + error->message;
-        g_error_free(error);
-        return std::unexpected(text);
-    }
-    GVariant* reply = g_dbus_connection_call_sync(bus, application_id, object_path, application_id,
-                                                  method_name(request), nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr, &error);
-    g_object_unref(bus);
-    if (reply != nullptr) {
-        g_variant_unref(reply);
-        return {};
-    }
-    std::string text;
-    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
-        text = std::string("no kavri is running (nothing owns ") + application_id + " on the session bus)";
-    else
-        text = std::string("the running kavri did not take the request: ") + error->message;
-    g_error_free(error);
-    return std::unexpected(text);
+    GError* bus_error = nullptr;
+    const GObjectOwned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &bus_error));
+    if (!bus)
+        return std::unexpected(std::string("cannot reach the session bus: ") + GErrorOwned(bus_error)->message);
+    GError* call_error = nullptr;
+    const GVariantOwned reply(g_dbus_connection_call_sync(
+        bus.get(), application_id, object_path, application_id, method_name(request), nullptr, nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr, &call_error));
+    const GErrorOwned error(call_error);
+    if (reply) return {};
+    if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+        return std::unexpected(std::string("no kavri is running (nothing owns ") + application_id +
+                               " on the session bus)");
+    return std::unexpected(std::string("the running kavri did not take the request: ") + error->message);
 }
 
 } // namespace kavri::platform

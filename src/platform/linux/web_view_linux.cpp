@@ -4,6 +4,7 @@
 #include "link_policy.h"
 #include "log.h"
 #include "opener.h"
+#include "owned.h"
 #include "page_bridge.h"
 #include "page_scheme_linux.h"
 
@@ -45,13 +46,10 @@ bool view_on_app_origin(WebKitWebView* view) {
 // given; the answer may come from a later turn of the loop.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    GObjectOwned<JSCContext> context;
     PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
         : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-    ~PendingReply() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
+    ~PendingReply() { webkit_script_message_reply_unref(reply); }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 };
@@ -63,9 +61,8 @@ void give_answer(const PendingReply& pending, const std::expected<std::string, s
         webkit_script_message_reply_return_error_message(pending.reply, answer.error().c_str());
         return;
     }
-    JSCValue* result = jsc_value_new_string(pending.context, answer->c_str());
-    webkit_script_message_reply_return_value(pending.reply, result);
-    g_object_unref(result);
+    const GObjectOwned<JSCValue> result(jsc_value_new_string(pending.context.get(), answer->c_str()));
+    webkit_script_message_reply_return_value(pending.reply, result.get());
 }
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -82,9 +79,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         give_answer(*pending, std::unexpected(std::string("malformed bridge message")));
         return TRUE;
     }
-    gchar* text = jsc_value_to_string(value);
-    std::string message(text);
-    g_free(text);
+    std::string message(GCharOwned(jsc_value_to_string(value)).get());
     web_view.handler(std::move(message), [pending](std::expected<std::string, std::string> answer) {
         give_answer(*pending, answer);
     });
@@ -169,25 +164,21 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 // the whole program down with it, so ask bubblewrap first.
 std::expected<void, std::string> sandbox_can_start() {
     for (const char* program : {"bwrap", "xdg-dbus-proxy"}) {
-        gchar* found = g_find_program_in_path(program);
-        const bool present = found != nullptr;
-        g_free(found);
-        if (!present) return std::unexpected(std::string(program) + " is not installed");
+        if (!GCharOwned(g_find_program_in_path(program)))
+            return std::unexpected(std::string(program) + " is not installed");
     }
     const char* const probe[] = {"bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
                                  "--dev", "/dev", "--proc", "/proc", "true", nullptr};
     gint status = 0;
-    gchar* errors = nullptr;
-    GError* error = nullptr;
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(probe), nullptr,
-                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr,
-                      nullptr, &errors, &status, &error)) {
-        std::string text = error->message;
-        g_error_free(error);
-        return std::unexpected("bwrap cannot run: " + text);
-    }
-    std::string text = errors != nullptr ? g_strstrip(errors) : "";
-    g_free(errors);
+    gchar* error_text = nullptr;
+    GError* spawn_error = nullptr;
+    const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(probe), nullptr,
+                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
+                                  nullptr, nullptr, nullptr, &error_text, &status, &spawn_error);
+    const GCharOwned errors(error_text);
+    const GErrorOwned error(spawn_error);
+    if (!ran) return std::unexpected(std::string("bwrap cannot run: ") + error->message);
+    std::string text = errors ? g_strstrip(errors.get()) : "";
     if (!g_spawn_check_wait_status(status, nullptr))
         return std::unexpected("bwrap cannot make a sandbox here" + (text.empty() ? "" : ": " + text));
     return {};
@@ -205,13 +196,14 @@ void enable_sandbox_if_possible(WebKitWebContext* context) {
 
 WebKitWebView* create_web_view(BridgeHandler handler) {
     web_view.handler = std::move(handler);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    enable_sandbox_if_possible(context);
-    register_page_scheme(context);
+    const GObjectOwned<WebKitWebContext> context = [] {
+        const GObjectOwned<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
+        return GObjectOwned<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
+    }();
+    enable_sandbox_if_possible(context.get());
+    register_page_scheme(context.get());
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const GObjectOwned<WebKitUserContentManager> content(webkit_user_content_manager_new());
     // Only documents of the app origin get the bridge script.
     const std::string app_documents_pattern = std::string(app_origin) + "*";
     const char* const app_documents[] = {app_documents_pattern.c_str(), nullptr};
@@ -219,25 +211,23 @@ WebKitWebView* create_web_view(BridgeHandler handler) {
     WebKitUserScript* script =
         webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_documents, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+    webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
 
     // The page is a small list; software drawing keeps memory down and draws
     // the same on machines without a usable GPU (virtual displays included).
-    WebKitSettings* settings = webkit_settings_new_with_settings(
+    const GObjectOwned<WebKitSettings> settings(webkit_settings_new_with_settings(
         "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-        "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE, nullptr);
+        "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE, nullptr));
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                              "user-content-manager", content, "settings", settings, nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
+                                     content.get(), "settings", settings.get(), nullptr));
     const std::string signal = std::string("script-message-with-reply-received::") + bridge_handler;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), view);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler, nullptr);
+    g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_bridge_message), view);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), bridge_handler, nullptr);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
-    g_object_unref(settings);
-    g_object_unref(content);
-    g_object_unref(context);
     return view;
 }
 
