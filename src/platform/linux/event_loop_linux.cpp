@@ -17,8 +17,15 @@ namespace {
 // Static objects are made before main() runs, on the thread that runs it.
 const std::thread::id main_thread_id = std::this_thread::get_id();
 
-int exit_code = 0;
-bool exit_requested = false;
+struct EventLoopState {
+    int exit_code = 0;
+    bool exit_requested = false;
+};
+
+EventLoopState& state() {
+    static EventLoopState s;
+    return s;
+}
 
 gboolean on_stop_signal(gpointer) {
     exit_event_loop(0);
@@ -43,14 +50,14 @@ bool init_desktop(int& argc, char**& argv) {
 
 int run_event_loop() {
     // An exit asked for before the loop runs (during start-up) still ends it.
-    if (!exit_requested) gtk_main();
-    exit_requested = false;
-    return exit_code;
+    if (!state().exit_requested) gtk_main();
+    state().exit_requested = false;
+    return state().exit_code;
 }
 
 void exit_event_loop(int code) {
-    exit_code = code;
-    exit_requested = true;
+    state().exit_code = code;
+    state().exit_requested = true;
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 

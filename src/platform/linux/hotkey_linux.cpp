@@ -88,7 +88,7 @@ struct Grab {
     bool down = false;      // pressed and not yet released
 };
 
-struct HotkeyService {
+struct HotkeyState {
     OwnedDisplay display;
     std::function<void(UserEventTime)> on_press;
     std::vector<Grab> grabs;
@@ -96,8 +96,8 @@ struct HotkeyService {
     bool detectable_repeat = false;
 };
 
-HotkeyService& service() {
-    static HotkeyService s;
+HotkeyState& state() {
+    static HotkeyState s;
     return s;
 }
 
@@ -144,7 +144,7 @@ KeySym keysym_for(const std::string& key) {
 
 bool grab(Display* d, KeyCode keycode, unsigned modifiers) {
     Window root = DefaultRootWindow(d);
-    const auto variants = lock_variants(service().bits, modifiers);
+    const auto variants = lock_variants(state().bits, modifiers);
     X11ErrorTrap trap(d);
     for (unsigned m : variants) XGrabKey(d, keycode, m, root, False, GrabModeAsync, GrabModeAsync);
     if (trap.sync() == 0) return true;
@@ -158,14 +158,14 @@ bool grab(Display* d, KeyCode keycode, unsigned modifiers) {
 void ungrab(Display* d, KeyCode keycode, unsigned modifiers) {
     Window root = DefaultRootWindow(d);
     X11ErrorTrap trap(d);
-    for (unsigned m : lock_variants(service().bits, modifiers)) XUngrabKey(d, keycode, m, root);
+    for (unsigned m : lock_variants(state().bits, modifiers)) XUngrabKey(d, keycode, m, root);
     trap.sync();
 }
 
 // Keycodes and modifier bits may have moved: take the old grabs back with
 // the bits they were made with, then grab again under the new keymap.
 void regrab_all(Display* d) {
-    auto& s = service();
+    auto& s = state();
     for (auto& g : s.grabs) ungrab(d, g.keycode, g.modifiers);
     s.bits = read_modifier_bits(d);
     for (auto& g : s.grabs) {
@@ -180,14 +180,14 @@ void regrab_all(Display* d) {
 // Without detectable auto-repeat the server sends a release and a press with
 // the same time stamp for every repeat; such a pair is no real release.
 bool is_repeat_release(Display* d, const XKeyEvent& release) {
-    if (service().detectable_repeat || XEventsQueued(d, QueuedAfterReading) == 0) return false;
+    if (state().detectable_repeat || XEventsQueued(d, QueuedAfterReading) == 0) return false;
     XEvent next;
     XPeekEvent(d, &next);
     return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
 }
 
 void handle(Display* d, XEvent& event) {
-    auto& s = service();
+    auto& s = state();
     switch (event.type) {
     case KeyPress: {
         const unsigned mods = event.xkey.state & significant_modifiers(s.bits);
@@ -228,7 +228,7 @@ void drain(Display* d) {
 }
 
 gboolean on_readable(gint, GIOCondition condition, gpointer) {
-    auto& s = service();
+    auto& s = state();
     if (condition & (G_IO_HUP | G_IO_ERR)) {
         // The server went away; the rest of the program notices on its own.
         s.grabs.clear();
@@ -241,7 +241,7 @@ gboolean on_readable(gint, GIOCondition condition, gpointer) {
 } // namespace
 
 void init_hotkeys(std::function<void(UserEventTime event_time)> on_press) {
-    auto& s = service();
+    auto& s = state();
     s.on_press = std::move(on_press);
     if (s.display != nullptr) return;
     s.display.reset(XOpenDisplay(nullptr));
@@ -258,7 +258,7 @@ void init_hotkeys(std::function<void(UserEventTime event_time)> on_press) {
 }
 
 std::expected<void, std::string> register_hotkey(const KeyCombination& combination) {
-    auto& s = service();
+    auto& s = state();
     if (s.display == nullptr) return std::unexpected("no X display for hotkeys");
     if (std::ranges::any_of(s.grabs, [&](const Grab& g) { return g.combination == combination; })) return {};
     Grab g{combination, XKeysymToKeycode(s.display.get(), keysym_for(combination.key)),
@@ -272,7 +272,7 @@ std::expected<void, std::string> register_hotkey(const KeyCombination& combinati
 }
 
 std::expected<void, std::string> unregister_hotkey(const KeyCombination& combination) {
-    auto& s = service();
+    auto& s = state();
     auto it = std::ranges::find_if(s.grabs, [&](const Grab& g) { return g.combination == combination; });
     if (it == s.grabs.end()) return std::unexpected("the key combination is not registered");
     ungrab(s.display.get(), it->keycode, it->modifiers);

@@ -16,26 +16,29 @@
 namespace kavri::platform {
 namespace {
 
-struct LauncherWindow {
+struct LauncherWindowState {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     bool page_loaded = false;
     std::vector<std::function<void()>> on_loaded;
 };
 
-LauncherWindow launcher;
+LauncherWindowState& state() {
+    static LauncherWindowState s;
+    return s;
+}
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
-    launcher.page_loaded = true;
-    auto callbacks = std::exchange(launcher.on_loaded, {});
+    state().page_loaded = true;
+    auto callbacks = std::exchange(state().on_loaded, {});
     for (auto& callback : callbacks) callback();
 }
 
 // The launcher window is the program's only window: closing it ends the program.
 void on_destroy(GtkWidget*, gpointer) {
-    launcher.window = nullptr;
-    launcher.view = nullptr;
+    state().window = nullptr;
+    state().view = nullptr;
     exit_event_loop(0);
 }
 
@@ -47,18 +50,18 @@ GObjectOwned<GdkPixbuf> window_icon() {
 
 } // namespace
 
-GtkWindow* launcher_gtk_window() { return launcher.window; }
-WebKitWebView* launcher_web_view() { return launcher.view; }
+GtkWindow* launcher_gtk_window() { return state().window; }
+WebKitWebView* launcher_web_view() { return state().view; }
 
 std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
-    if (launcher.window != nullptr) return std::unexpected("the launcher window exists already");
+    if (state().window != nullptr) return std::unexpected("the launcher window exists already");
     WebKitWebView* view = create_web_view(std::move(handler));
     if (view == nullptr) return std::unexpected("the web view cannot be created");
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (window == nullptr) return std::unexpected("the launcher window cannot be created");
-    launcher.window = window;
-    launcher.view = view;
-    launcher.page_loaded = false;
+    state().window = window;
+    state().view = view;
+    state().page_loaded = false;
 
     gtk_window_set_title(window, "Kavri");
     gtk_window_set_role(window, "main");
@@ -84,41 +87,41 @@ std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     return {};
 }
 
-bool launcher_window_exists() { return launcher.window != nullptr; }
+bool launcher_window_exists() { return state().window != nullptr; }
 
 std::optional<bool> launcher_window_visible() {
-    if (launcher.window == nullptr) return std::nullopt;
-    return gtk_widget_get_visible(GTK_WIDGET(launcher.window)) != FALSE;
+    if (state().window == nullptr) return std::nullopt;
+    return gtk_widget_get_visible(GTK_WIDGET(state().window)) != FALSE;
 }
 
 bool show_launcher_window() {
-    if (launcher.window == nullptr) return false;
-    gtk_widget_show(GTK_WIDGET(launcher.window));
+    if (state().window == nullptr) return false;
+    gtk_widget_show(GTK_WIDGET(state().window));
     return true;
 }
 
 bool hide_launcher_window() {
-    if (launcher.window == nullptr) return false;
-    gtk_widget_hide(GTK_WIDGET(launcher.window));
+    if (state().window == nullptr) return false;
+    gtk_widget_hide(GTK_WIDGET(state().window));
     return true;
 }
 
 bool focus_launcher_window(UserEventTime event_time) {
-    if (launcher.window == nullptr) return false;
+    if (state().window == nullptr) return false;
     // Without a user event's time, the server's current time still lets the
     // window manager see this as a fresh request rather than focus stealing.
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(launcher.window));
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(state().window));
     if (event_time == 0 && window != nullptr && GDK_IS_X11_WINDOW(window))
         event_time = gdk_x11_get_server_time(window);
-    gtk_window_present_with_time(launcher.window, event_time);
+    gtk_window_present_with_time(state().window, event_time);
     return true;
 }
 
 void when_launcher_page_loaded(std::function<void()> callback) {
-    if (launcher.page_loaded)
+    if (state().page_loaded)
         callback();
     else
-        launcher.on_loaded.push_back(std::move(callback));
+        state().on_loaded.push_back(std::move(callback));
 }
 
 } // namespace kavri::platform

@@ -35,14 +35,14 @@ const char* method_name(RemoteRequest request) {
     return "Toggle";
 }
 
-struct Server {
+struct RemoteControlState {
     std::function<void(RemoteRequest)> on_request;
     GDBusNodeInfo* node = nullptr;
     bool lost = false;
 };
 
-Server& server() {
-    static Server s;
+RemoteControlState& state() {
+    static RemoteControlState s;
     return s;
 }
 
@@ -52,7 +52,7 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
         if (g_strcmp0(method, method_name(request)) != 0) continue;
         // Answer first: the caller only needs to know the request arrived.
         g_dbus_method_invocation_return_value(invocation, nullptr);
-        if (server().on_request) server().on_request(request);
+        if (state().on_request) state().on_request(request);
         return;
     }
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
@@ -63,20 +63,20 @@ const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
 
 void on_bus_acquired(GDBusConnection* connection, const gchar*, gpointer) {
     GError* register_error = nullptr;
-    g_dbus_connection_register_object(connection, object_path, server().node->interfaces[0], &vtable, nullptr,
+    g_dbus_connection_register_object(connection, object_path, state().node->interfaces[0], &vtable, nullptr,
                                       nullptr, &register_error);
     if (const GErrorOwned error(register_error); error)
         log_warning(std::string("kavri --toggle will not reach this copy: ") + error->message);
 }
 
 void on_name_acquired(GDBusConnection*, const gchar* name, gpointer) {
-    if (!server().lost) return;
-    server().lost = false;
+    if (!state().lost) return;
+    state().lost = false;
     log_info(std::string("the bus name ") + name + " has come to this copy; kavri --toggle reaches it now");
 }
 
 void on_name_lost(GDBusConnection* connection, const gchar* name, gpointer) {
-    server().lost = true;
+    state().lost = true;
     if (connection == nullptr)
         log_warning("no session bus: kavri --toggle will not reach this copy");
     else
@@ -87,7 +87,7 @@ void on_name_lost(GDBusConnection* connection, const gchar* name, gpointer) {
 } // namespace
 
 void start_remote_control(std::function<void(RemoteRequest)> on_request) {
-    auto& s = server();
+    auto& s = state();
     s.on_request = std::move(on_request);
     if (s.node != nullptr) return;
     s.node = g_dbus_node_info_new_for_xml(introspection_xml().c_str(), nullptr);

@@ -35,16 +35,16 @@ struct MenuLevel {
     std::vector<std::unique_ptr<MenuLevel>> submenus;
 };
 
-struct Tray {
+struct TrayState {
     GObjectOwned<AppIndicator> indicator;
     TrayActions actions;
     MenuLevel top;
     GtkWidget* middle_click_target = nullptr;
 };
 
-Tray& tray() {
-    static Tray t;
-    return t;
+TrayState& state() {
+    static TrayState s;
+    return s;
 }
 
 // The indicator takes its icon by theme name or by file, and the window
@@ -72,7 +72,7 @@ constexpr const char* item_id_key = "kavri-item-id";
 
 void on_item_activate(GtkMenuItem* item, gpointer) {
     const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), item_id_key));
-    if (id) run_tray_menu_item(id, tray().actions);
+    if (id) run_tray_menu_item(id, state().actions);
 }
 
 void set_item_id(GtkWidget* item, const std::string& id) {
@@ -200,7 +200,7 @@ GtkWidget* widget_with_id(const MenuLevel& level, std::string_view id) {
 
 std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu,
                                                const TrayActions& actions) {
-    auto& t = tray();
+    auto& t = state();
     const bool first = t.indicator == nullptr;
 
     if (first) {

@@ -21,7 +21,7 @@ constexpr const char* post_function =
     "window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kavri &&"
     " ((handler) => handler.postMessage.bind(handler))(window.webkit.messageHandlers.kavri)";
 
-struct WebView {
+struct WebViewState {
     BridgeHandler handler;
     int reloads_in_a_row = 0;
     gint64 last_reload_us = 0;
@@ -33,7 +33,10 @@ constexpr int reload_limit = 3;
 // A reload that kept the page up this long starts the count afresh.
 constexpr gint64 steady_after_us = G_GINT64_CONSTANT(30) * G_USEC_PER_SEC;
 
-WebView web_view;
+WebViewState& state() {
+    static WebViewState s;
+    return s;
+}
 
 bool view_on_app_origin(WebKitWebView* view) {
     const char* uri = webkit_web_view_get_uri(view);
@@ -80,7 +83,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         return TRUE;
     }
     std::string message(GCharOwned(jsc_value_to_string(value)).get());
-    web_view.handler(std::move(message), [pending](std::expected<std::string, std::string> answer) {
+    state().handler(std::move(message), [pending](std::expected<std::string, std::string> answer) {
         give_answer(*pending, answer);
     });
     return TRUE;
@@ -142,16 +145,17 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
 // an empty window until a restart: load the page again instead.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
     const gint64 now = g_get_monotonic_time();
-    if (now - web_view.last_reload_us > steady_after_us) web_view.reloads_in_a_row = 0;
-    if (web_view.reloads_in_a_row >= reload_limit) {
+    auto& s = state();
+    if (now - s.last_reload_us > steady_after_us) s.reloads_in_a_row = 0;
+    if (s.reloads_in_a_row >= reload_limit) {
         log_error(std::string("the page's web process ") + termination_reason(reason) + " " +
                   std::to_string(reload_limit + 1) + " times in a row; the page is not loaded again");
         return;
     }
-    ++web_view.reloads_in_a_row;
-    web_view.last_reload_us = now;
+    ++s.reloads_in_a_row;
+    s.last_reload_us = now;
     log_warning(std::string("the page's web process ") + termination_reason(reason) + "; loading the page again (" +
-                std::to_string(web_view.reloads_in_a_row) + " of " + std::to_string(reload_limit) + ")");
+                std::to_string(s.reloads_in_a_row) + " of " + std::to_string(reload_limit) + ")");
     webkit_web_view_load_uri(view, std::string(app_origin).c_str());
 }
 
@@ -195,7 +199,7 @@ void enable_sandbox_if_possible(WebKitWebContext* context) {
 } // namespace
 
 WebKitWebView* create_web_view(BridgeHandler handler) {
-    web_view.handler = std::move(handler);
+    state().handler = std::move(handler);
     const GObjectOwned<WebKitWebContext> context = [] {
         const GObjectOwned<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
         return GObjectOwned<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));

@@ -7,14 +7,14 @@ namespace {
 // Xlib's error handler takes no user data, so the trap of the moment is
 // found here. Only one trap is ever set at a time: all users run on the
 // main thread and never nest.
-struct TrapState {
+struct X11ErrorTrapState {
     Display* display = nullptr;
     int first_error = 0;
     XErrorHandler outer_handler = nullptr;
 };
 
-TrapState& state() {
-    static TrapState s;
+X11ErrorTrapState& state() {
+    static X11ErrorTrapState s;
     return s;
 }
 
@@ -42,7 +42,7 @@ X11ErrorTrap::X11ErrorTrap(Display* display) : m_display(display) {
 X11ErrorTrap::~X11ErrorTrap() {
     XSync(m_display, False);
     XSetErrorHandler(m_previous);
-    state() = TrapState{};
+    state() = X11ErrorTrapState{};
 }
 
 int X11ErrorTrap::sync() {
