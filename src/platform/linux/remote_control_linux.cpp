@@ -9,6 +9,7 @@
 
 #include <gio/gio.h>
 
+#include <memory>
 #include <string>
 
 namespace kavri::platform {
@@ -37,7 +38,7 @@ const char* method_name(RemoteRequest request) {
 
 struct RemoteControlState {
     std::function<void(RemoteRequest)> on_request;
-    GDBusNodeInfo* node = nullptr;
+    std::unique_ptr<GDBusNodeInfo, Releaser<g_dbus_node_info_unref>> node;
     bool lost = false;
 };
 
@@ -90,7 +91,7 @@ void start_remote_control(std::function<void(RemoteRequest)> on_request) {
     auto& s = state();
     s.on_request = std::move(on_request);
     if (s.node != nullptr) return;
-    s.node = g_dbus_node_info_new_for_xml(introspection_xml().c_str(), nullptr);
+    s.node.reset(g_dbus_node_info_new_for_xml(introspection_xml().c_str(), nullptr));
     // Neither replacing an owner nor letting a later copy replace this one:
     // the first copy keeps the name for as long as it runs. A later copy
     // waits in the bus's queue and takes the name over when the first ends.

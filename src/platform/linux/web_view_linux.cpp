@@ -45,27 +45,28 @@ bool view_on_app_origin(WebKitWebView* view) {
 
 // --- The page's calls to the host ------------------------------------------
 
+using ScriptReplyOwned = std::unique_ptr<WebKitScriptMessageReply, Releaser<webkit_script_message_reply_unref>>;
+using UserScriptOwned = std::unique_ptr<WebKitUserScript, Releaser<webkit_user_script_unref>>;
+
 // The reply and the script context it answers in, kept until the answer is
 // given; the answer may come from a later turn of the loop.
+// Members are released in reverse order: the reply before its context.
 struct PendingReply {
-    WebKitScriptMessageReply* reply;
     GObjectOwned<JSCContext> context;
+    ScriptReplyOwned reply;
     PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-    ~PendingReply() { webkit_script_message_reply_unref(reply); }
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
+        : context(JSC_CONTEXT(g_object_ref(c))), reply(webkit_script_message_reply_ref(r)) {}
 };
 
 // The value crosses as JSON text that the page script parses: objects
 // handed over as values would lose the order of their members.
 void give_answer(const PendingReply& pending, const std::expected<std::string, std::string>& answer) {
     if (!answer) {
-        webkit_script_message_reply_return_error_message(pending.reply, answer.error().c_str());
+        webkit_script_message_reply_return_error_message(pending.reply.get(), answer.error().c_str());
         return;
     }
     const GObjectOwned<JSCValue> result(jsc_value_new_string(pending.context.get(), answer->c_str()));
-    webkit_script_message_reply_return_value(pending.reply, result.get());
+    webkit_script_message_reply_return_value(pending.reply.get(), result.get());
 }
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -212,11 +213,10 @@ WebKitWebView* create_web_view(BridgeHandler handler) {
     const std::string app_documents_pattern = std::string(app_origin) + "*";
     const char* const app_documents[] = {app_documents_pattern.c_str(), nullptr};
     const std::string script_text = bridge_script(post_function);
-    WebKitUserScript* script =
-        webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_documents, nullptr);
-    webkit_user_content_manager_add_script(content.get(), script);
-    webkit_user_script_unref(script);
+    const UserScriptOwned script(webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_documents,
+                                                        nullptr));
+    webkit_user_content_manager_add_script(content.get(), script.get());
 
     // The page is a small list; software drawing keeps memory down and draws
     // the same on machines without a usable GPU (virtual displays included).
