@@ -16,7 +16,6 @@
 #include "snippets.h"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -100,13 +99,8 @@ void measure(const char* what, const std::string& call, int pid, int calls) {
 } // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/kavri-growth-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    const fs::path home = pattern;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    const fs::path home = kavri::bench::use_scratch_home("/tmp/kavri-growth-bench-XXXXXX");
+    if (home.empty()) return 1;
     if (!kavri::platform::init_desktop(argc, argv)) return 1;
     const int calls = argc > 1 ? std::max(2000, std::atoi(argv[1])) : 10000;
 
@@ -122,13 +116,7 @@ int main(int argc, char** argv) {
     auto handler = [&requests](std::string message, kavri::platform::BridgeReply reply) {
         requests.handle(std::move(message), std::move(reply));
     };
-    if (auto created = kavri::platform::create_launcher_window(std::move(handler)); !created) {
-        std::fprintf(stderr, "bridge_growth_bench: %s\n", created.error().c_str());
-        return 1;
-    }
-    bool loaded = false;
-    kavri::platform::when_launcher_page_loaded([&] { loaded = true; });
-    pump_until([&] { return loaded; });
+    if (!kavri::bench::open_launcher(std::move(handler), "bridge_growth_bench")) return 1;
     pump_for(std::chrono::milliseconds(2000));
     const int pid = web_process_pid();
     if (pid == 0) {

@@ -92,13 +92,8 @@ void report(const char* what, std::vector<double> stalls) {
 } // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/kavri-stall-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    const fs::path home = pattern;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    const fs::path home = kavri::bench::use_scratch_home("/tmp/kavri-stall-bench-XXXXXX");
+    if (home.empty()) return 1;
     if (!kavri::platform::init_desktop(argc, argv)) return 1;
     const int saves = argc > 1 ? std::atoi(argv[1]) : 10;
     const std::string search_dir = argc > 2 ? argv[2] : "/usr";
@@ -109,13 +104,7 @@ int main(int argc, char** argv) {
     auto handler = [&requests](std::string message, kavri::platform::BridgeReply reply) {
         requests.handle(std::move(message), std::move(reply));
     };
-    if (auto created = kavri::platform::create_launcher_window(std::move(handler)); !created) {
-        std::fprintf(stderr, "main_loop_stall_bench: %s\n", created.error().c_str());
-        return 1;
-    }
-    bool loaded = false;
-    kavri::platform::when_launcher_page_loaded([&] { loaded = true; });
-    pump_until([&] { return loaded; });
+    if (!kavri::bench::open_launcher(std::move(handler), "main_loop_stall_bench")) return 1;
     g_timeout_add(1, on_tick, nullptr);
     pump_for(std::chrono::milliseconds(1000));
 

@@ -2,13 +2,18 @@
 // turning meanwhile, so that the page's calls reach the host and come back.
 #pragma once
 
+#include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
 
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 namespace kavri::bench {
 
@@ -51,6 +56,32 @@ inline std::string run_page_script(const std::string& body) {
         &call);
     pump_until([&] { return call.finished; });
     return call.outcome;
+}
+
+/// A fresh temporary HOME (and XDG folders inside it) for this run, made from
+/// a mkdtemp pattern; empty when it cannot be made.
+inline std::filesystem::path use_scratch_home(std::string pattern) {
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    const std::filesystem::path home = pattern;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    return home;
+}
+
+/// Creates the launcher window with `handler` answering the page and turns
+/// the main loop until the page has loaded; false, with a line naming
+/// `who`, when the window cannot be made.
+inline bool open_launcher(platform::BridgeHandler handler, const char* who) {
+    if (auto created = platform::create_launcher_window(std::move(handler)); !created) {
+        std::fprintf(stderr, "%s: %s\n", who, created.error().c_str());
+        return false;
+    }
+    bool loaded = false;
+    platform::when_launcher_page_loaded([&] { loaded = true; });
+    pump_until([&] { return loaded; });
+    return true;
 }
 
 } // namespace kavri::bench
