@@ -5,7 +5,7 @@ import pathlib
 
 import pytest
 
-from conftest import type_text, wait_until, window_geometry, window_visible, xdotool
+from conftest import run, type_text, wait_until, window_geometry, window_visible, xdotool
 from desktop_fixtures import (client_windows, opener_log, press_hotkey_until, started,  # noqa: F401
                               write_settings)
 from journey_fixtures import LIST_TOP, LauncherView, near, pixel, pointer_out_of_the_way  # noqa: F401
@@ -78,6 +78,19 @@ def on_files_tab(view):
     wait_until(active, interval=0.3, message="the Files tab")
 
 
+def wait_until_still(view):
+    """Waits until two captures of the window a moment apart are the same."""
+    last = [None]
+
+    def still():
+        # The pixels' signature: the PNG's bytes carry the time of capture.
+        now = run("identify", "-format", "%#", str(view.capture()))
+        same = now == last[0]
+        last[0] = now
+        return same
+    wait_until(still, interval=0.2, message="the list at rest")
+
+
 def open_with_keys(kavri, opener_log, keys, pointer_on_list):
     """Shows the launcher on the Files tab, lists every file, moves with keys and opens the row with Enter."""
     press_hotkey_until(kavri, "ctrl+space", visible=True)
@@ -94,10 +107,11 @@ def open_with_keys(kavri, opener_log, keys, pointer_on_list):
         xdotool("mousemove", 0, 0)
     type_until_rows(view, "item", 10)
     opened_before = len(opener_log.lines())
-    view.save("/tmp/pageprof", "a-rows")
     xdotool("key", "--delay", "40", *keys)
-    import time; time.sleep(1)
-    view.save("/tmp/pageprof", "b-keys")
+    # Pointer events that the scrolling sends under a resting pointer come
+    # after the keys; Enter waits until the list is drawn at rest, so a
+    # selection they moved is the one Enter opens.
+    wait_until_still(view)
     xdotool("key", "Return")
     opened = opener_log.wait_lines(opened_before + 1)[-1]
     # Escape empties the query and hides the launcher for the next round.
