@@ -3,7 +3,7 @@
 import subprocess
 
 from conftest import wait_until, window_visible
-from desktop_fixtures import PYTHON_GI, active_window, press_hotkey_until, started, wait_settled
+from desktop_fixtures import PYTHON_GI, active_window, bus_name_owner, press_hotkey_until, started, wait_settled
 
 APP_ID = "dev.kavri.Kavri"
 
@@ -13,18 +13,9 @@ def remote(request, env, option):
                           text=True, timeout=30)
 
 
-def bus_name_owner_pid():
-    """The pid of the process that owns the application id on the bus, or None."""
-    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                          "--object-path", "/org/freedesktop/DBus",
-                          "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", APP_ID],
-                         capture_output=True, text=True, timeout=10)
-    return int(out.stdout.split()[1].rstrip(",)")) if out.returncode == 0 else None
-
-
 def remote_ready(kavri):
     wid = started(kavri)
-    wait_until(lambda: bus_name_owner_pid() == kavri.pid, message="kavri owning its bus name")
+    wait_until(lambda: bus_name_owner() == kavri.pid, message="kavri owning its bus name")
     return wid
 
 
@@ -56,7 +47,7 @@ def test_show_and_hide_go_one_way_only(request, kavri):
 
 
 def test_with_none_running_it_says_so_and_exits_1(request, kavri_env):
-    assert bus_name_owner_pid() is None
+    assert bus_name_owner() is None
     for option in ("--toggle", "--show", "--hide"):
         result = remote(request, kavri_env, option)
         assert result.returncode == 1
@@ -80,13 +71,13 @@ def test_a_second_copy_runs_beside_the_first_which_keeps_the_name(request, start
     started(second)
     wait_until(lambda: "owned by another process" in second.output(), message="the second copy's note")
     assert second.running() and first.running()
-    assert bus_name_owner_pid() == first.pid
+    assert bus_name_owner() == first.pid
     assert remote(request, first.env, "--show").returncode == 0
     wait_until(lambda: window_visible(first_window), message="the first copy shown")
     assert not window_visible(second.window)
     # When the first copy ends, the one still running takes the name over.
     first.stop()
-    wait_until(lambda: bus_name_owner_pid() == second.pid, message="the second copy owning the name")
+    wait_until(lambda: bus_name_owner() == second.pid, message="the second copy owning the name")
     assert remote(request, second.env, "--show").returncode == 0
     wait_until(lambda: window_visible(second.window), message="the second copy shown")
 
@@ -108,7 +99,7 @@ def test_a_name_held_by_another_program_is_logged_and_nothing_else_changes(reque
         started(kavri)
         wait_until(lambda: f"the bus name {APP_ID} is owned by another process" in kavri.output(),
                    message="the note about the bus name")
-        assert bus_name_owner_pid() == holder.pid
+        assert bus_name_owner() == holder.pid
         press_hotkey_until(kavri, "ctrl+space", visible=True)
         press_hotkey_until(kavri, "ctrl+space", visible=False)
         # The other program does not speak kavri's interface: a clear failure.
