@@ -23,7 +23,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/kavri.1 DESTINATION ${CMAKE_INSTALL_MAND
 # cpack -G DEB: the package's library dependencies are read off the built
 # program by dpkg-shlibdeps rather than listed by hand.
 set(CPACK_PACKAGE_NAME kavri)
-set(CPACK_PACKAGE_VENDOR "kavri")
+set(CPACK_PACKAGE_VENDOR "${KAVRI_MAKER}")
 set(CPACK_PACKAGE_CONTACT "kavri maintainers <kavri@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "resident keyboard launcher for the X11 desktop")
 set(CPACK_PACKAGE_DESCRIPTION
