@@ -2,7 +2,7 @@
 
 namespace kavri {
 
-bool on_app_origin(std::string_view address) { return address.starts_with(app_origin); }
+bool on_app_origin(std::string_view address, std::string_view origin) { return address.starts_with(origin); }
 
 // The script keeps its own references to the post function and to JSON, so
 // the page cannot swap them out later. A call goes out as JSON text and its

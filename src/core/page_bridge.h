@@ -12,10 +12,12 @@
 namespace kavri {
 
 /// The page's origin; the web view never leaves it and only it gets the bridge.
+/// A backend whose web view cannot serve a scheme of its own serves the page
+/// under an origin of its own instead and passes that one below.
 inline constexpr std::string_view app_origin = "kavri://app/";
 
-/// True for an address of the page's origin.
-bool on_app_origin(std::string_view address);
+/// True for an address of the page's origin (`origin` ends in "/").
+bool on_app_origin(std::string_view address, std::string_view origin = app_origin);
 
 /// The script that runs before any script of the page. `post_function` is a
 /// JavaScript expression, evaluated once at the start, that gives a function
