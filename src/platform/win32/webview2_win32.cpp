@@ -1,0 +1,477 @@
+// The launcher window's web view on Windows: WebView2, reached through its
+// loader DLL and the interfaces of webview2_abi.h.
+// Implemented: [x] creation through the loader  [x] settings  [x] bounds, visibility, focus
+//              [x] navigation after the document scripts  [x] messages both ways
+//              [x] navigation and new-window hooks  [x] the page's requests  [x] process failures
+#include "webview2_win32.h"
+
+#include "log.h"
+#include "product.h"
+#include "wide_text.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kavri::platform {
+namespace {
+
+namespace wv = kavri::webview2;
+
+struct ComRelease {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class T> using ComOwned = std::unique_ptr<T, ComRelease>;
+
+/// Takes over a reference the callee handed out.
+template <class T> ComOwned<T> adopt(T* object) { return ComOwned<T>(object); }
+
+/// Keeps a reference of its own to an object only lent to a handler.
+template <class T> ComOwned<T> keep(T* object) {
+    if (object != nullptr) object->AddRef();
+    return ComOwned<T>(object);
+}
+
+// A text the runtime allocated, as UTF-8; the runtime's copy is freed.
+std::string take_text(LPWSTR text) {
+    if (text == nullptr) return {};
+    std::string utf8 = utf8_from_wide(text);
+    CoTaskMemFree(text);
+    return utf8;
+}
+
+void check(HRESULT result, const char* what) {
+    if (FAILED(result)) log_warning(std::string("WebView2: ") + what + " failed: " + windows_error_text(result));
+}
+
+// --- Handlers ---------------------------------------------------------------------------
+
+// The runtime keeps a reference to every handler it is given and calls it
+// on the thread that created the view. Nothing may leave a handler as an
+// exception: that would unwind through the runtime's own frames.
+template <class Interface, class... Args> class Handler final : public Interface {
+public:
+    explicit Handler(std::function<void(Args...)> on_invoke) : m_on_invoke(std::move(on_invoke)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
+            *object = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --m_references;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+        try {
+            m_on_invoke(args...);
+            return S_OK;
+        } catch (const std::exception& error) {
+            log_error(std::string("WebView2: an event handler failed: ") + error.what());
+        } catch (...) {
+            log_error("WebView2: an event handler failed");
+        }
+        return E_UNEXPECTED;
+    }
+
+private:
+    std::atomic<ULONG> m_references{1};
+    std::function<void(Args...)> m_on_invoke;
+};
+
+template <class Interface, class Method = decltype(&Interface::Invoke)> struct HandlerFor;
+template <class Interface, class... Args> struct HandlerFor<Interface, HRESULT (Interface::*)(Args...)> {
+    using type = Handler<Interface, Args...>;
+};
+
+template <class Interface, class Function> ComOwned<Interface> make_handler(Function on_invoke) {
+    return ComOwned<Interface>(new typename HandlerFor<Interface>::type(std::move(on_invoke)));
+}
+
+// --- The view's state ----------------------------------------------------------------------
+
+struct ViewState {
+    HWND parent = nullptr;
+    std::wstring request_filter; // the served origin followed by "*"
+    WebViewEvents events;
+    ComOwned<wv::ICoreWebView2Environment> environment;
+    ComOwned<wv::ICoreWebView2Controller> controller;
+    ComOwned<wv::ICoreWebView2> view;
+    bool closed = false;
+    // Asked for before the view came up; made once it has.
+    std::optional<RECT> bounds;
+    std::optional<bool> visible;
+    bool focus = false;
+    std::vector<std::wstring> scripts;
+    // The page is loaded only once every document script is in place, so
+    // that the first document gets them too.
+    std::optional<std::wstring> address;
+    int scripts_being_added = 0;
+};
+using StateOwned = std::shared_ptr<ViewState>;
+using StateSeen = std::weak_ptr<ViewState>;
+
+void report_created(ViewState& state, std::expected<void, std::string> outcome) {
+    if (state.events.created)
+        state.events.created(std::move(outcome));
+    else if (!outcome)
+        log_error(outcome.error());
+}
+
+void navigate_when_ready(ViewState& state) {
+    if (!state.view || state.scripts_being_added > 0 || !state.address) return;
+    const std::wstring address = std::move(*state.address);
+    state.address.reset();
+    check(state.view->Navigate(address.c_str()), "loading the page");
+}
+
+void add_script(const StateOwned& state, const std::wstring& script) {
+    ++state->scripts_being_added;
+    const StateSeen seen = state;
+    auto added = make_handler<wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [seen](HRESULT error, LPCWSTR) {
+            const StateOwned state = seen.lock();
+            if (!state) return;
+            --state->scripts_being_added;
+            if (FAILED(error)) log_error("WebView2: a document script was refused: " + windows_error_text(error));
+            if (!state->closed) navigate_when_ready(*state);
+        });
+    const HRESULT result = state->view->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get());
+    if (FAILED(result)) {
+        --state->scripts_being_added;
+        log_error("WebView2: a document script was refused: " + windows_error_text(result));
+    }
+}
+
+void apply_settings(wv::ICoreWebView2& view) {
+    wv::ICoreWebView2Settings* settings = nullptr;
+    if (const HRESULT result = view.get_Settings(&settings); FAILED(result) || settings == nullptr) {
+        check(FAILED(result) ? result : E_POINTER, "reading the settings");
+        return;
+    }
+    const auto owned = adopt(settings);
+    check(settings->put_IsWebMessageEnabled(TRUE), "enabling messages");
+    // The page is the whole program's face: no developer tools, no browser
+    // zoom (the page has its own sizes), no status bubble over links and no
+    // objects of the host in its script.
+    check(settings->put_AreDevToolsEnabled(FALSE), "turning off the developer tools");
+    check(settings->put_IsZoomControlEnabled(FALSE), "turning off zoom");
+    check(settings->put_IsStatusBarEnabled(FALSE), "turning off the status bar");
+    check(settings->put_AreHostObjectsAllowed(FALSE), "turning off host objects");
+}
+
+WebProcessFailure failure_of(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    switch (kind) {
+    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED: return WebProcessFailure::browser_exited;
+    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED: return WebProcessFailure::page_exited;
+    case wv::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+        return WebProcessFailure::page_unresponsive;
+    }
+    return WebProcessFailure::other;
+}
+
+ComOwned<wv::ICoreWebView2WebResourceResponse> make_response(ViewState& state, const WebResource& resource) {
+    const auto stream = adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(resource.body.data()),
+                                                static_cast<UINT>(resource.body.size())));
+    if (!stream) {
+        log_error("WebView2: no memory for a response of " + std::to_string(resource.body.size()) + " bytes");
+        return nullptr;
+    }
+    std::string headers;
+    for (const auto& [name, value] : resource.headers) {
+        if (!headers.empty()) headers += "\r\n";
+        headers += name + ": " + value;
+    }
+    wv::ICoreWebView2WebResourceResponse* response = nullptr;
+    const HRESULT result = state.environment->CreateWebResourceResponse(
+        stream.get(), resource.status, wide_from_utf8(resource.reason).c_str(), wide_from_utf8(headers).c_str(),
+        &response);
+    check(result, "making a response");
+    return adopt(SUCCEEDED(result) ? response : nullptr);
+}
+
+// Every handler finds the state through a weak reference: the runtime may
+// call one after the window has let the view go.
+void listen(const StateOwned& state) {
+    const StateSeen seen = state;
+    const auto alive = [seen]() -> StateOwned {
+        StateOwned state = seen.lock();
+        return state && !state->closed ? state : nullptr;
+    };
+    wv::ICoreWebView2& view = *state->view;
+    EventRegistrationToken token{};
+
+    auto on_message = make_handler<wv::ICoreWebView2WebMessageReceivedEventHandler>(
+        [alive](wv::ICoreWebView2*, wv::ICoreWebView2WebMessageReceivedEventArgs* args) {
+            const StateOwned state = alive();
+            if (!state || !state->events.message_received) return;
+            LPWSTR source = nullptr;
+            LPWSTR json = nullptr;
+            check(args->get_Source(&source), "reading a message's source");
+            check(args->get_WebMessageAsJson(&json), "reading a message");
+            state->events.message_received(take_text(source), take_text(json));
+        });
+    check(view.add_WebMessageReceived(on_message.get(), &token), "listening for messages");
+
+    auto on_navigation = make_handler<wv::ICoreWebView2NavigationStartingEventHandler>(
+        [alive](wv::ICoreWebView2*, wv::ICoreWebView2NavigationStartingEventArgs* args) {
+            const StateOwned state = alive();
+            if (!state || !state->events.navigation_starting) return;
+            LPWSTR uri = nullptr;
+            BOOL user_initiated = FALSE;
+            BOOL redirected = FALSE;
+            check(args->get_Uri(&uri), "reading a navigation's address");
+            check(args->get_IsUserInitiated(&user_initiated), "reading a navigation");
+            check(args->get_IsRedirected(&redirected), "reading a navigation");
+            const WebNavigation navigation{take_text(uri), user_initiated != FALSE, redirected != FALSE};
+            if (!state->events.navigation_starting(navigation))
+                check(args->put_Cancel(TRUE), "cancelling a navigation");
+        });
+    check(view.add_NavigationStarting(on_navigation.get(), &token), "listening for navigations");
+
+    auto on_new_window = make_handler<wv::ICoreWebView2NewWindowRequestedEventHandler>(
+        [alive](wv::ICoreWebView2*, wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
+            // Handled without a new view: WebView2 opens no window of its own.
+            check(args->put_Handled(TRUE), "refusing a new window");
+            const StateOwned state = alive();
+            if (!state || !state->events.new_window_requested) return;
+            LPWSTR uri = nullptr;
+            BOOL user_initiated = FALSE;
+            check(args->get_Uri(&uri), "reading a new window's address");
+            check(args->get_IsUserInitiated(&user_initiated), "reading a new window");
+            state->events.new_window_requested(WebNewWindow{take_text(uri), user_initiated != FALSE});
+        });
+    check(view.add_NewWindowRequested(on_new_window.get(), &token), "listening for new windows");
+
+    auto on_completed = make_handler<wv::ICoreWebView2NavigationCompletedEventHandler>(
+        [alive](wv::ICoreWebView2*, wv::ICoreWebView2NavigationCompletedEventArgs* args) {
+            const StateOwned state = alive();
+            if (!state || !state->events.navigation_completed) return;
+            BOOL success = FALSE;
+            check(args->get_IsSuccess(&success), "reading a finished navigation");
+            state->events.navigation_completed(success != FALSE);
+        });
+    check(view.add_NavigationCompleted(on_completed.get(), &token), "listening for loaded pages");
+
+    auto on_request = make_handler<wv::ICoreWebView2WebResourceRequestedEventHandler>(
+        [alive](wv::ICoreWebView2*, wv::ICoreWebView2WebResourceRequestedEventArgs* args) {
+            const StateOwned state = alive();
+            if (!state) return;
+            wv::ICoreWebView2WebResourceRequest* request = nullptr;
+            LPWSTR uri = nullptr;
+            if (SUCCEEDED(args->get_Request(&request)) && request != nullptr) {
+                check(request->get_Uri(&uri), "reading a request's address");
+                request->Release();
+            }
+            const std::string address = take_text(uri);
+            WebResource resource;
+            if (state->events.resource_requested) {
+                resource = state->events.resource_requested(address);
+            } else {
+                resource.status = 404;
+                resource.reason = "Not Found";
+            }
+            if (const auto response = make_response(*state, resource))
+                check(args->put_Response(response.get()), "answering a request");
+        });
+    check(view.add_WebResourceRequested(on_request.get(), &token), "listening for requests");
+
+    auto on_failure = make_handler<wv::ICoreWebView2ProcessFailedEventHandler>(
+        [alive](wv::ICoreWebView2*, wv::ICoreWebView2ProcessFailedEventArgs* args) {
+            const StateOwned state = alive();
+            if (!state || !state->events.process_failed) return;
+            auto kind = static_cast<wv::COREWEBVIEW2_PROCESS_FAILED_KIND>(-1);
+            check(args->get_ProcessFailedKind(&kind), "reading a process failure");
+            state->events.process_failed(failure_of(kind));
+        });
+    check(view.add_ProcessFailed(on_failure.get(), &token), "listening for process failures");
+}
+
+void controller_created(const StateOwned& state, wv::ICoreWebView2Controller* lent) {
+    state->controller = keep(lent);
+    wv::ICoreWebView2* view = nullptr;
+    if (const HRESULT result = lent->get_CoreWebView2(&view); FAILED(result) || view == nullptr) {
+        report_created(*state, std::unexpected("the WebView2 view cannot be reached: " +
+                                               windows_error_text(FAILED(result) ? result : E_POINTER)));
+        return;
+    }
+    state->view = adopt(view);
+    apply_settings(*view);
+    listen(state);
+    if (const HRESULT result =
+            view->AddWebResourceRequestedFilter(state->request_filter.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+        FAILED(result)) {
+        report_created(*state, std::unexpected("the page's requests cannot be served: " + windows_error_text(result)));
+        return;
+    }
+
+    RECT bounds{};
+    if (state->bounds)
+        bounds = *state->bounds;
+    else
+        GetClientRect(state->parent, &bounds);
+    check(lent->put_Bounds(bounds), "placing the view");
+    if (state->visible) check(lent->put_IsVisible(*state->visible ? TRUE : FALSE), "showing the view");
+    if (state->focus) check(lent->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), "focusing the view");
+    for (const std::wstring& script : std::exchange(state->scripts, {})) add_script(state, script);
+
+    report_created(*state, {});
+    if (!state->closed) navigate_when_ready(*state);
+}
+
+void environment_created(const StateOwned& state, wv::ICoreWebView2Environment* lent) {
+    state->environment = keep(lent);
+    const StateSeen seen = state;
+    auto on_controller = make_handler<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [seen](HRESULT error, wv::ICoreWebView2Controller* controller) {
+            const StateOwned state = seen.lock();
+            if (!state || state->closed) {
+                // Nobody wants it any more; its browser processes end with it.
+                if (SUCCEEDED(error) && controller != nullptr) controller->Close();
+                return;
+            }
+            if (FAILED(error) || controller == nullptr) {
+                report_created(*state, std::unexpected("the WebView2 view cannot be created: " +
+                                                       windows_error_text(FAILED(error) ? error : E_POINTER)));
+                return;
+            }
+            controller_created(state, controller);
+        });
+    if (const HRESULT result = lent->CreateCoreWebView2Controller(state->parent, on_controller.get()); FAILED(result))
+        report_created(*state, std::unexpected("the WebView2 view cannot be created: " + windows_error_text(result)));
+}
+
+class WebView2View final : public WebView {
+public:
+    explicit WebView2View(StateOwned state) : m_state(std::move(state)) {}
+    WebView2View(const WebView2View&) = delete;
+    WebView2View& operator=(const WebView2View&) = delete;
+    ~WebView2View() override {
+        m_state->closed = true;
+        if (m_state->controller) check(m_state->controller->Close(), "closing the view");
+        m_state->view.reset();
+        m_state->controller.reset();
+        m_state->environment.reset();
+    }
+
+    void set_bounds(RECT bounds) override {
+        m_state->bounds = bounds;
+        if (m_state->view) check(m_state->controller->put_Bounds(bounds), "placing the view");
+    }
+    void set_visible(bool visible) override {
+        m_state->visible = visible;
+        if (m_state->view) check(m_state->controller->put_IsVisible(visible ? TRUE : FALSE), "showing the view");
+    }
+    void focus() override {
+        if (m_state->view)
+            check(m_state->controller->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), "focusing the view");
+        else
+            m_state->focus = true;
+    }
+    void navigate(std::string_view address) override {
+        m_state->address = wide_from_utf8(address);
+        navigate_when_ready(*m_state);
+    }
+    void add_document_script(std::string_view script) override {
+        if (m_state->view)
+            add_script(m_state, wide_from_utf8(script));
+        else
+            m_state->scripts.push_back(wide_from_utf8(script));
+    }
+    void post_json(std::string_view json) override {
+        if (!m_state->view) {
+            log_warning("WebView2: a message to the page was dropped, the view is not up yet");
+            return;
+        }
+        check(m_state->view->PostWebMessageAsJson(wide_from_utf8(json).c_str()), "posting to the page");
+    }
+
+private:
+    StateOwned m_state;
+};
+
+// The view's profile (cache, storage) stays out of the data folder of the
+// settings and snippets, in the place Windows keeps such data.
+std::wstring profile_folder() {
+    PWSTR local = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local)) || local == nullptr) {
+        CoTaskMemFree(local);
+        return {};
+    }
+    std::wstring folder = std::wstring(local) + L"\\" + wide_from_utf8(product_name) + L"\\WebView2";
+    CoTaskMemFree(local);
+    return folder;
+}
+
+} // namespace
+
+std::expected<WebView2Start, std::string> prepare_webview2(const WebView2Search& search) {
+    auto setup = find_webview2(search);
+    if (!setup) return std::unexpected(setup.error());
+    auto loader = load_webview2_loader(setup->loader_path);
+    if (!loader) return std::unexpected("the web view cannot start: " + loader.error());
+    WebView2Start start{loader->create_environment, setup->browser_folder, profile_folder()};
+    if (start.user_data_folder.empty())
+        log_warning("WebView2: the local application data folder is unknown; the view keeps its profile "
+                    "beside the program");
+    return start;
+}
+
+std::expected<std::unique_ptr<WebView>, std::string> start_webview2(HWND parent, std::string_view served_origin,
+                                                                    WebViewEvents events,
+                                                                    const WebView2Start& start) {
+    // The view lives as long as the program, so the apartment is never left.
+    if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == RPC_E_CHANGED_MODE)
+        return std::unexpected(std::string("WebView2 needs a single-threaded COM apartment, and this thread "
+                                           "is in a multi-threaded one"));
+    auto state = std::make_shared<ViewState>();
+    state->parent = parent;
+    state->request_filter = wide_from_utf8(served_origin) + L"*";
+    state->events = std::move(events);
+
+    const StateSeen seen = state;
+    auto on_environment = make_handler<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [seen](HRESULT error, wv::ICoreWebView2Environment* environment) {
+            const StateOwned state = seen.lock();
+            if (!state || state->closed) return;
+            if (FAILED(error) || environment == nullptr) {
+                report_created(*state, std::unexpected("the WebView2 environment cannot be created: " +
+                                                       windows_error_text(FAILED(error) ? error : E_POINTER)));
+                return;
+            }
+            environment_created(state, environment);
+        });
+    const HRESULT result = start.create_environment(
+        start.browser_folder.empty() ? nullptr : start.browser_folder.c_str(),
+        start.user_data_folder.empty() ? nullptr : start.user_data_folder.c_str(), nullptr, on_environment.get());
+    if (FAILED(result)) {
+        // A loader that also calls the handler must not report twice.
+        state->closed = true;
+        return std::unexpected("the web view cannot start: WebView2 refused to start (" +
+                               windows_error_text(result) + ")");
+    }
+    return std::make_unique<WebView2View>(std::move(state));
+}
+
+std::expected<std::unique_ptr<WebView>, std::string> create_webview2(HWND parent, std::string_view served_origin,
+                                                                     WebViewEvents events) {
+    auto start = prepare_webview2(this_programs_webview2_search());
+    if (!start) return std::unexpected(start.error());
+    return start_webview2(parent, served_origin, std::move(events), *start);
+}
+
+} // namespace kavri::platform

@@ -1,0 +1,28 @@
+/* A stand-in for WebView2Loader.dll in tests: it exports the loader's entry
+ * point, refuses the way the real loader does when no runtime is found, and
+ * keeps the folders it was given for the test to read back. */
+#include <windows.h>
+#include <wchar.h>
+
+static wchar_t browser_folder[1024];
+static wchar_t user_data_folder[1024];
+static LONG calls;
+
+static void keep(wchar_t* into, const wchar_t* text) {
+    wcsncpy(into, text != NULL ? text : L"(null)", 1023);
+    into[1023] = L'\0';
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    const wchar_t* browser_executable_folder, const wchar_t* user_data, void* options, void* handler) {
+    (void)options;
+    (void)handler;
+    keep(browser_folder, browser_executable_folder);
+    keep(user_data_folder, user_data);
+    InterlockedIncrement(&calls);
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+__declspec(dllexport) const wchar_t* fake_loader_browser_folder(void) { return browser_folder; }
+__declspec(dllexport) const wchar_t* fake_loader_user_data_folder(void) { return user_data_folder; }
+__declspec(dllexport) LONG fake_loader_calls(void) { return calls; }
