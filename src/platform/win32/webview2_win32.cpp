@@ -112,6 +112,10 @@ struct ViewState {
     ComOwned<wv::ICoreWebView2Controller> controller;
     ComOwned<wv::ICoreWebView2> view;
     bool closed = false;
+    // While the loader is being asked: a failure it reports to the handler
+    // at once comes back from start_webview2 instead.
+    bool starting = false;
+    HRESULT failed_at_start = S_OK;
     // Asked for before the view came up; made once it has.
     std::optional<RECT> bounds;
     std::optional<bool> visible;
@@ -448,6 +452,10 @@ std::expected<std::unique_ptr<WebView>, std::string> start_webview2(HWND parent,
         [seen](HRESULT error, wv::ICoreWebView2Environment* environment) {
             const StateOwned state = seen.lock();
             if (!state || state->closed) return;
+            if (state->starting && (FAILED(error) || environment == nullptr)) {
+                state->failed_at_start = FAILED(error) ? error : E_POINTER;
+                return;
+            }
             if (FAILED(error) || environment == nullptr) {
                 report_created(*state, std::unexpected("the WebView2 environment cannot be created: " +
                                                        windows_error_text(FAILED(error) ? error : E_POINTER)));
@@ -455,11 +463,13 @@ std::expected<std::unique_ptr<WebView>, std::string> start_webview2(HWND parent,
             }
             environment_created(state, environment);
         });
-    const HRESULT result = start.create_environment(
+    state->starting = true;
+    HRESULT result = start.create_environment(
         start.browser_folder.empty() ? nullptr : start.browser_folder.c_str(),
         start.user_data_folder.empty() ? nullptr : start.user_data_folder.c_str(), nullptr, on_environment.get());
+    state->starting = false;
+    if (SUCCEEDED(result)) result = state->failed_at_start;
     if (FAILED(result)) {
-        // A loader that also calls the handler must not report twice.
         state->closed = true;
         return std::unexpected("the web view cannot start: WebView2 refused to start (" +
                                windows_error_text(result) + ")");
