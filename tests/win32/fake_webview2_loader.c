@@ -1,6 +1,7 @@
 /* A stand-in for WebView2Loader.dll in tests: it exports the loader's entry
  * point, refuses the way the real loader does when no runtime is found, and
- * keeps the folders it was given for the test to read back. */
+ * keeps the folders it was given for the test to read back. It finds a
+ * runtime only when the test says so in FAKE_WEBVIEW2_VERSION. */
 #include <windows.h>
 #include <wchar.h>
 
@@ -21,6 +22,19 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
     keep(user_data_folder, user_data);
     InterlockedIncrement(&calls);
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(
+    const wchar_t* browser_executable_folder, wchar_t** version) {
+    wchar_t text[64];
+    DWORD length;
+    (void)browser_executable_folder;
+    *version = NULL;
+    length = GetEnvironmentVariableW(L"FAKE_WEBVIEW2_VERSION", text, 64);
+    if (length == 0 || length >= 64) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    *version = (wchar_t*)CoTaskMemAlloc((length + 1) * sizeof(wchar_t));
+    wcscpy(*version, text);
+    return S_OK;
 }
 
 __declspec(dllexport) const wchar_t* fake_loader_browser_folder(void) { return browser_folder; }

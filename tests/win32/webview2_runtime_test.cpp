@@ -180,6 +180,24 @@ TEST_F(WebView2RuntimeTest, TheLoaderIsLoadedAndItsEntryPointCalled) {
               HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
+// Without a registration the loader's own answer counts, as WebView2's
+// documentation offers it: a runtime it finds is used, none is an error.
+TEST_F(WebView2RuntimeTest, WithoutARegistrationTheLoadersOwnAnswerDecides) {
+    const WebView2Search search{{place(L"none", std::nullopt)}, L"", refusing_loader_folder()};
+    SetEnvironmentVariableW(L"FAKE_WEBVIEW2_VERSION", nullptr);
+    const auto none = prepare_webview2(search);
+    ASSERT_FALSE(none);
+    EXPECT_NE(none.error().find("the Microsoft Edge WebView2 Runtime is not installed"), std::string::npos)
+        << none.error();
+
+    SetEnvironmentVariableW(L"FAKE_WEBVIEW2_VERSION", L"120.0.2210.91");
+    const auto found = prepare_webview2(search);
+    SetEnvironmentVariableW(L"FAKE_WEBVIEW2_VERSION", nullptr);
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_NE(found->create_environment, nullptr);
+    EXPECT_TRUE(found->browser_folder.empty());
+}
+
 // The whole start as create_webview2 makes it, with a fixed-version folder
 // and a loader that refuses: the folders reach the loader, and its refusal
 // comes back with the system's text.

@@ -421,11 +421,36 @@ std::wstring profile_folder() {
     return folder;
 }
 
+// The version the loader would start, or empty when it finds none (or is
+// not there).
+std::wstring loader_available_version(const std::wstring& loader_path) {
+    HMODULE module = LoadLibraryW(loader_path.c_str());
+    if (module == nullptr) return {};
+    std::wstring version;
+    if (FARPROC entry = GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")) {
+        const auto available =
+            reinterpret_cast<wv::GetAvailableBrowserVersionString>(reinterpret_cast<void (*)()>(entry));
+        LPWSTR text = nullptr;
+        if (SUCCEEDED(available(nullptr, &text)) && text != nullptr) version = text;
+        CoTaskMemFree(text);
+    }
+    FreeLibrary(module);
+    return version;
+}
+
 } // namespace
 
 std::expected<WebView2Start, std::string> prepare_webview2(const WebView2Search& search) {
     auto setup = find_webview2(search);
-    if (!setup) return std::unexpected(setup.error());
+    if (!setup) {
+        // The registration is the documented check without a loader; with
+        // one, the loader's own answer is the documented check too, and it
+        // knows the runtimes the program may use wherever they were recorded.
+        const std::wstring loader_path = search.loader_folder + L"\\WebView2Loader.dll";
+        if (!search.fixed_runtime_folder.empty() || loader_available_version(loader_path).empty())
+            return std::unexpected(setup.error());
+        setup = WebView2Setup{.browser_folder = {}, .runtime_version = {}, .loader_path = loader_path};
+    }
     auto loader = load_webview2_loader(setup->loader_path);
     if (!loader) return std::unexpected("the web view cannot start: " + loader.error());
     WebView2Start start{loader->create_environment, setup->browser_folder, profile_folder()};
