@@ -30,7 +30,8 @@ LPWSTR co_text(const std::wstring& text) {
 
 // The test owns every fake; the count shows whether the adaptor gives back
 // each reference it takes.
-template <class Interface> struct Fake : Interface {
+template <class Interface>
+struct Fake : Interface {
     ULONG references = 1;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
@@ -45,7 +46,7 @@ template <class Interface> struct Fake : Interface {
     ULONG STDMETHODCALLTYPE Release() override { return --references; }
 };
 
-#define UNUSED(name, ...)                                                                                            \
+#define UNUSED(name, ...)                                                                                          \
     HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
 
 struct FakeSettings : Fake<wv::ICoreWebView2Settings> {
@@ -72,7 +73,8 @@ struct FakeSettings : Fake<wv::ICoreWebView2Settings> {
     }
 };
 
-template <class Handler> struct Hooked {
+template <class Handler>
+struct Hooked {
     Handler* handler = nullptr;
     void hook(Handler* h) {
         h->AddRef();
@@ -199,8 +201,8 @@ struct FakeView : Fake<wv::ICoreWebView2> {
         return S_OK;
     }
     UNUSED(remove_WebResourceRequested, EventRegistrationToken)
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
-                                                            wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    HRESULT STDMETHODCALLTYPE
+    AddWebResourceRequestedFilter(LPCWSTR uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
         filters.emplace_back(uri, context);
         return S_OK;
     }
@@ -273,12 +275,14 @@ struct FakeEnvironment : Fake<wv::ICoreWebView2Environment> {
         waiting = h;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
+                                                        LPCWSTR headers,
                                                         wv::ICoreWebView2WebResourceResponse** out) override {
         auto response = std::make_unique<FakeResponse>();
         char buffer[4096];
         ULONG read = 0;
-        while (SUCCEEDED(content->Read(buffer, sizeof buffer, &read)) && read > 0) response->body.append(buffer, read);
+        while (SUCCEEDED(content->Read(buffer, sizeof buffer, &read)) && read > 0)
+            response->body.append(buffer, read);
         response->status = status;
         response->reason = reason;
         response->headers = headers;
@@ -416,10 +420,10 @@ TEST_F(WebView2AdaptorTest, CallsMadeBeforeTheViewIsUpAreMadeOnceItIsAndThePageL
     EXPECT_EQ(controller.visible, std::vector<BOOL>{FALSE});
     EXPECT_EQ(controller.focused, 1);
     EXPECT_EQ(fake_view().settings.set, (std::map<std::string, BOOL>{{"web messages", TRUE},
-                                                                      {"dev tools", FALSE},
-                                                                      {"zoom", FALSE},
-                                                                      {"status bar", FALSE},
-                                                                      {"host objects", FALSE}}));
+                                                                     {"dev tools", FALSE},
+                                                                     {"zoom", FALSE},
+                                                                     {"status bar", FALSE},
+                                                                     {"host objects", FALSE}}));
     ASSERT_EQ(fake_view().filters.size(), 1u);
     EXPECT_EQ(fake_view().filters[0].first, L"https://kavri.example/*");
     EXPECT_EQ(fake_view().filters[0].second, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
@@ -472,8 +476,9 @@ TEST_F(WebView2AdaptorTest, MessagesReachTheWindowAsUtf8WithTheDocumentTheyCameF
     fake_view().message.handler->Invoke(&fake_view(), &args);
     ASSERT_EQ(m_reports.messages.size(), 2u);
     EXPECT_EQ(m_reports.messages[0].first, "https://kavri.example/");
-    EXPECT_EQ(m_reports.messages[0].second,
-              "{\"id\":7,\"message\":\"\xe3\x82\xb9\xe3\x83\x8b\xe3\x83\x9a\xe3\x83\x83\xe3\x83\x88 \xf0\x9f\x98\x80\"}");
+    EXPECT_EQ(
+        m_reports.messages[0].second,
+        "{\"id\":7,\"message\":\"\xe3\x82\xb9\xe3\x83\x8b\xe3\x83\x9a\xe3\x83\x83\xe3\x83\x88 \xf0\x9f\x98\x80\"}");
     EXPECT_EQ(m_reports.messages[1].first, "https://elsewhere.example/page");
 }
 

@@ -113,8 +113,8 @@ TEST_F(WebView2RuntimeTest, NothingInstalledNamesBothMissingPartsAndWhereToGetTh
 }
 
 TEST_F(WebView2RuntimeTest, RegisteredRuntimeAndLoaderBesideTheProgramAreFound) {
-    const WebView2Search search{{place(L"a", L"0.0.0.0"), place(L"b", L"120.0.2210.91")}, L"",
-                                refusing_loader_folder()};
+    const WebView2Search search{
+        {place(L"a", L"0.0.0.0"), place(L"b", L"120.0.2210.91")}, L"", refusing_loader_folder()};
     const auto found = find_webview2(search);
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(utf8_from_wide(found->runtime_version), "120.0.2210.91");
@@ -158,8 +158,9 @@ TEST_F(WebView2RuntimeTest, CreatingTheViewWithoutARuntimeFailsAtOnceWithTheText
     events.created = [&](std::expected<void, std::string>) { reported = true; };
     const auto view = create_webview2(nullptr, win32_page_origin, std::move(events));
     ASSERT_FALSE(view);
-    EXPECT_EQ(view.error().rfind("the web view cannot start: the Microsoft Edge WebView2 Runtime is not installed", 0),
-              0u)
+    EXPECT_EQ(
+        view.error().rfind("the web view cannot start: the Microsoft Edge WebView2 Runtime is not installed", 0),
+        0u)
         << view.error();
     EXPECT_FALSE(reported);
 }
@@ -213,8 +214,10 @@ TEST_F(WebView2RuntimeTest, StartPassesTheRuntimeAndProfileFoldersAndReportsTheL
     HMODULE fake = GetModuleHandleW((refusing_loader_folder() + L"\\WebView2Loader.dll").c_str());
     ASSERT_NE(fake, nullptr);
     using Text = const wchar_t* (*)();
-    const auto browser = reinterpret_cast<Text>(reinterpret_cast<void (*)()>(GetProcAddress(fake, "fake_loader_browser_folder")));
-    const auto profile = reinterpret_cast<Text>(reinterpret_cast<void (*)()>(GetProcAddress(fake, "fake_loader_user_data_folder")));
+    const auto browser =
+        reinterpret_cast<Text>(reinterpret_cast<void (*)()>(GetProcAddress(fake, "fake_loader_browser_folder")));
+    const auto profile =
+        reinterpret_cast<Text>(reinterpret_cast<void (*)()>(GetProcAddress(fake, "fake_loader_user_data_folder")));
     ASSERT_TRUE(browser && profile);
     EXPECT_EQ(std::wstring(browser()), runtime);
     const std::wstring profile_folder = profile();

@@ -103,9 +103,10 @@ std::expected<WebView2Setup, std::string> find_webview2(const WebView2Search& se
     } else {
         setup.runtime_version = registered_evergreen_version(search.registrations);
         if (setup.runtime_version.empty())
-            note("the Microsoft Edge WebView2 Runtime is not installed (no version is registered under "
-                 "Software\\" +
-                 utf8_from_wide(evergreen_client_key) + "); install it from " + std::string(get_the_runtime));
+            note(
+                "the Microsoft Edge WebView2 Runtime is not installed (no version is registered under "
+                "Software\\" +
+                utf8_from_wide(evergreen_client_key) + "); install it from " + std::string(get_the_runtime));
     }
 
     setup.loader_path = in_folder(search.loader_folder, L"WebView2Loader.dll");
@@ -121,7 +122,8 @@ std::expected<WebView2Setup, std::string> find_webview2(const WebView2Search& se
 std::expected<WebView2Loader, std::string> load_webview2_loader(const std::wstring& path) {
     HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr)
-        return std::unexpected("\"" + utf8_from_wide(path) + "\" cannot be loaded: " + windows_error_text(GetLastError()));
+        return std::unexpected("\"" + utf8_from_wide(path) +
+                               "\" cannot be loaded: " + windows_error_text(GetLastError()));
     FARPROC entry = GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions");
     if (entry == nullptr) {
         FreeLibrary(module);
@@ -129,19 +131,19 @@ std::expected<WebView2Loader, std::string> load_webview2_loader(const std::wstri
                                "\" is not a WebView2 loader: it has no CreateCoreWebView2EnvironmentWithOptions");
     }
     // Through void(*)(), the one function type that converts to any other without a warning.
-    return WebView2Loader{module, reinterpret_cast<webview2::CreateEnvironmentWithOptions>(
-                                      reinterpret_cast<void (*)()>(entry))};
+    return WebView2Loader{
+        module, reinterpret_cast<webview2::CreateEnvironmentWithOptions>(reinterpret_cast<void (*)()>(entry))};
 }
 
 std::string windows_error_text(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message(text != nullptr ? text : L"", length);
     LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-                                message.back() == L'.'))
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.'))
         message.pop_back();
     char number[16];
     std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(code));

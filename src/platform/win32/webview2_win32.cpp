@@ -28,13 +28,18 @@ namespace wv = kavri::webview2;
 struct ComRelease {
     void operator()(IUnknown* object) const { object->Release(); }
 };
-template <class T> using ComOwned = std::unique_ptr<T, ComRelease>;
+template <class T>
+using ComOwned = std::unique_ptr<T, ComRelease>;
 
 /// Takes over a reference the callee handed out.
-template <class T> ComOwned<T> adopt(T* object) { return ComOwned<T>(object); }
+template <class T>
+ComOwned<T> adopt(T* object) {
+    return ComOwned<T>(object);
+}
 
 /// Keeps a reference of its own to an object only lent to a handler.
-template <class T> ComOwned<T> keep(T* object) {
+template <class T>
+ComOwned<T> keep(T* object) {
     if (object != nullptr) object->AddRef();
     return ComOwned<T>(object);
 }
@@ -56,7 +61,8 @@ void check(HRESULT result, const char* what) {
 // The runtime keeps a reference to every handler it is given and calls it
 // on the thread that created the view. Nothing may leave a handler as an
 // exception: that would unwind through the runtime's own frames.
-template <class Interface, class... Args> class Handler final : public Interface {
+template <class Interface, class... Args>
+class Handler final : public Interface {
 public:
     explicit Handler(std::function<void(Args...)> on_invoke) : m_on_invoke(std::move(on_invoke)) {}
 
@@ -93,12 +99,15 @@ private:
     std::function<void(Args...)> m_on_invoke;
 };
 
-template <class Interface, class Method = decltype(&Interface::Invoke)> struct HandlerFor;
-template <class Interface, class... Args> struct HandlerFor<Interface, HRESULT (Interface::*)(Args...)> {
+template <class Interface, class Method = decltype(&Interface::Invoke)>
+struct HandlerFor;
+template <class Interface, class... Args>
+struct HandlerFor<Interface, HRESULT (Interface::*)(Args...)> {
     using type = Handler<Interface, Args...>;
 };
 
-template <class Interface, class Function> ComOwned<Interface> make_handler(Function on_invoke) {
+template <class Interface, class Function>
+ComOwned<Interface> make_handler(Function on_invoke) {
     return ComOwned<Interface>(new typename HandlerFor<Interface>::type(std::move(on_invoke)));
 }
 
@@ -201,9 +210,9 @@ ComOwned<wv::ICoreWebView2WebResourceResponse> make_response(ViewState& state, c
         headers += name + ": " + value;
     }
     wv::ICoreWebView2WebResourceResponse* response = nullptr;
-    const HRESULT result = state.environment->CreateWebResourceResponse(
-        stream.get(), resource.status, wide_from_utf8(resource.reason).c_str(), wide_from_utf8(headers).c_str(),
-        &response);
+    const HRESULT result = state.environment->CreateWebResourceResponse(stream.get(), resource.status,
+                                                                        wide_from_utf8(resource.reason).c_str(),
+                                                                        wide_from_utf8(headers).c_str(), &response);
     check(result, "making a response");
     return adopt(SUCCEEDED(result) ? response : nullptr);
 }
@@ -316,10 +325,11 @@ void controller_created(const StateOwned& state, wv::ICoreWebView2Controller* le
     state->view = adopt(view);
     apply_settings(*view);
     listen(state);
-    if (const HRESULT result =
-            view->AddWebResourceRequestedFilter(state->request_filter.c_str(), wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (const HRESULT result = view->AddWebResourceRequestedFilter(state->request_filter.c_str(),
+                                                                   wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
         FAILED(result)) {
-        report_created(*state, std::unexpected("the page's requests cannot be served: " + windows_error_text(result)));
+        report_created(*state,
+                       std::unexpected("the page's requests cannot be served: " + windows_error_text(result)));
         return;
     }
 
@@ -355,8 +365,10 @@ void environment_created(const StateOwned& state, wv::ICoreWebView2Environment* 
             }
             controller_created(state, controller);
         });
-    if (const HRESULT result = lent->CreateCoreWebView2Controller(state->parent, on_controller.get()); FAILED(result))
-        report_created(*state, std::unexpected("the WebView2 view cannot be created: " + windows_error_text(result)));
+    if (const HRESULT result = lent->CreateCoreWebView2Controller(state->parent, on_controller.get());
+        FAILED(result))
+        report_created(*state,
+                       std::unexpected("the WebView2 view cannot be created: " + windows_error_text(result)));
 }
 
 class WebView2View final : public WebView {
@@ -382,7 +394,8 @@ public:
     }
     void focus() override {
         if (m_state->view)
-            check(m_state->controller->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), "focusing the view");
+            check(m_state->controller->MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC),
+                  "focusing the view");
         else
             m_state->focus = true;
     }
@@ -455,18 +468,19 @@ std::expected<WebView2Start, std::string> prepare_webview2(const WebView2Search&
     if (!loader) return std::unexpected("the web view cannot start: " + loader.error());
     WebView2Start start{loader->create_environment, setup->browser_folder, profile_folder()};
     if (start.user_data_folder.empty())
-        log_warning("WebView2: the local application data folder is unknown; the view keeps its profile "
-                    "beside the program");
+        log_warning(
+            "WebView2: the local application data folder is unknown; the view keeps its profile "
+            "beside the program");
     return start;
 }
 
-std::expected<std::unique_ptr<WebView>, std::string> start_webview2(HWND parent, std::string_view served_origin,
-                                                                    WebViewEvents events,
-                                                                    const WebView2Start& start) {
+std::expected<std::unique_ptr<WebView>, std::string>
+start_webview2(HWND parent, std::string_view served_origin, WebViewEvents events, const WebView2Start& start) {
     // The view lives as long as the program, so the apartment is never left.
     if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == RPC_E_CHANGED_MODE)
-        return std::unexpected(std::string("WebView2 needs a single-threaded COM apartment, and this thread "
-                                           "is in a multi-threaded one"));
+        return std::unexpected(
+            std::string("WebView2 needs a single-threaded COM apartment, and this thread "
+                        "is in a multi-threaded one"));
     auto state = std::make_shared<ViewState>();
     state->parent = parent;
     state->request_filter = wide_from_utf8(served_origin) + L"*";

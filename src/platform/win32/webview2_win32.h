@@ -26,8 +26,7 @@ std::expected<WebView2Start, std::string> prepare_webview2(const WebView2Search&
 
 /// Asks the loader for an environment; everything after that arrives
 /// through the calling thread's message loop. Error: the loader's refusal.
-std::expected<std::unique_ptr<WebView>, std::string> start_webview2(HWND parent, std::string_view served_origin,
-                                                                    WebViewEvents events,
-                                                                    const WebView2Start& start);
+std::expected<std::unique_ptr<WebView>, std::string>
+start_webview2(HWND parent, std::string_view served_origin, WebViewEvents events, const WebView2Start& start);
 
 } // namespace kavri::platform
