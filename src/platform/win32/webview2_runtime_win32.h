@@ -5,6 +5,7 @@
 #pragma once
 
 #include "webview2_abi.h"
+#include "windows_error_win32.h"
 
 #include <windows.h>
 
@@ -60,8 +61,5 @@ struct WebView2Loader {
 
 /// Loads the DLL at `path` and finds CreateCoreWebView2EnvironmentWithOptions.
 std::expected<WebView2Loader, std::string> load_webview2_loader(const std::wstring& path);
-
-/// The system's text for a Win32 error code or an HRESULT, with its number.
-std::string windows_error_text(DWORD code);
 
 } // namespace kavri::platform
