@@ -150,36 +150,69 @@ TEST_F(win32_event_loop, a_raised_stop_signal_ends_the_loop_with_exit_code_zero)
     }
 }
 
+// The program stopped from outside, as a process of its own.
+struct StopProbe {
+    PROCESS_INFORMATION process{};
+
+    StopProbe(const wchar_t* mode, DWORD flags) {
+        wchar_t own_path[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(nullptr, own_path, MAX_PATH);
+        std::wstring probe(own_path, length);
+        probe.erase(probe.find_last_of(L'\\') + 1);
+        probe += L"kavri_win32_stop_probe.exe";
+        std::wstring line = L"\"" + probe + L"\" " + mode;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(probe.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                            &process))
+            ADD_FAILURE() << "the stop probe does not start: error " << GetLastError();
+    }
+    ~StopProbe() {
+        if (process.hProcess == nullptr) return;
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    StopProbe(const StopProbe&) = delete;
+    StopProbe& operator=(const StopProbe&) = delete;
+
+    DWORD exit_code() {
+        if (process.hProcess == nullptr) return 1;
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+};
+
 // Ctrl+C reaches only a process with a console: the probe gets a console
 // of its own and sends the event to itself while its loop runs.
-DWORD run_stop_probe(const wchar_t* mode) {
-    wchar_t own_path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, own_path, MAX_PATH);
-    std::wstring probe(own_path, length);
-    probe.erase(probe.find_last_of(L'\\') + 1);
-    probe += L"kavri_win32_stop_probe.exe";
-    std::wstring line = L"\"" + probe + L"\" " + mode;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(probe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
-                        &startup, &process)) {
-        ADD_FAILURE() << "the stop probe does not start: error " << GetLastError();
-        return 1;
-    }
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code;
-}
-
 TEST_F(win32_event_loop_with_focus, ctrl_c_in_the_console_ends_the_loop_with_exit_code_zero) {
-    EXPECT_EQ(run_stop_probe(L"ctrl-c"), 42u);
+    EXPECT_EQ(StopProbe(L"ctrl-c", CREATE_NEW_CONSOLE).exit_code(), 42u);
     // Without the handler the system ends the probe before its loop
     // returns: the event does reach the probe's console.
-    EXPECT_NE(run_stop_probe(L"ctrl-c-unhandled"), 42u);
+    EXPECT_NE(StopProbe(L"ctrl-c-unhandled", CREATE_NEW_CONSOLE).exit_code(), 42u);
+}
+
+TEST_F(win32_event_loop, taskkill_without_force_ends_the_loop_with_exit_code_zero) {
+    StopProbe probe(L"wait", 0);
+    const std::wstring ready = L"kavri stop probe " + std::to_wstring(probe.process.dwProcessId);
+    HANDLE ready_event = nullptr;
+    for (int i = 0; i < 1000 && ready_event == nullptr; ++i, Sleep(10))
+        ready_event = OpenEventW(SYNCHRONIZE, FALSE, ready.c_str());
+    ASSERT_NE(ready_event, nullptr) << "the probe did not come up";
+    CloseHandle(ready_event);
+
+    // taskkill asks each top-level window of the process to close.
+    std::wstring line = L"taskkill.exe /PID " + std::to_wstring(probe.process.dwProcessId);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION taskkill{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &taskkill));
+    WaitForSingleObject(taskkill.hProcess, 30000);
+    CloseHandle(taskkill.hProcess);
+    CloseHandle(taskkill.hThread);
+    EXPECT_EQ(probe.exit_code(), 42u);
 }
 
 TEST_F(win32_event_loop, the_event_time_is_the_handled_messages_and_zero_elsewhere) {

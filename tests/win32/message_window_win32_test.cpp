@@ -36,6 +36,11 @@ TEST_F(win32_message_window, is_a_hidden_top_level_window_that_hears_broadcasts)
     EXPECT_EQ(heard, std::vector<WPARAM>{42});
 }
 
+TEST_F(win32_message_window, a_close_request_does_not_destroy_it) {
+    SendMessageW(message_window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(message_window())) << "the services would lose their window";
+}
+
 TEST_F(win32_message_window, a_handler_answers_its_message_until_replaced_or_removed) {
     const UINT first = new_message_id(), second = new_message_id();
     EXPECT_GE(first, static_cast<UINT>(WM_APP));

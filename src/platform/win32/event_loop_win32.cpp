@@ -106,6 +106,13 @@ LRESULT on_end_session(WPARAM ending, LPARAM) {
     return 0;
 }
 
+// What taskkill without /F sends each top-level window of the process:
+// Windows' polite request to stop.
+LRESULT on_close_request(WPARAM, LPARAM) {
+    exit_event_loop(0);
+    return 0;
+}
+
 // Ctrl+C and Ctrl+Break in the console the program was started from, and
 // that console being closed. The handler runs on a thread of its own.
 BOOL WINAPI on_console_control(DWORD event) {
@@ -240,6 +247,7 @@ void exit_on_stop_signals() {
     for (int signal : {SIGINT, SIGTERM, SIGBREAK}) std::signal(signal, on_stop_signal);
     set_message_handler(WM_QUERYENDSESSION, agree_to_end_session);
     set_message_handler(WM_ENDSESSION, on_end_session);
+    set_message_handler(WM_CLOSE, on_close_request);
 }
 
 UserEventTime current_event_time() {

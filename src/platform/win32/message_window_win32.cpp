@@ -26,6 +26,9 @@ LRESULT CALLBACK message_window_procedure(HWND window, UINT message, WPARAM wpar
         const MessageHandler handler = it->second;
         return handler(wparam, lparam);
     }
+    // The default would destroy the window, and every service with it:
+    // a WM_CLOSE from outside (taskkill) is the event loop's to answer.
+    if (message == WM_CLOSE) return 0;
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
