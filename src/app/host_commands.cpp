@@ -94,6 +94,20 @@ Json open_windows_to_json(const std::vector<OpenWindowInfo>& windows) {
     return list;
 }
 
+// Asked on every keystroke in the Clipboard tab, where the texts can add up
+// to megabytes. Asked with the `since` version of the entries it holds, the
+// page gets {"version", "entries"}, the entries null while they are still
+// the ones of that version. Any other caller gets the plain list, as it
+// always did: the command never fails, so a `since` that is no version
+// counts as not given.
+CommandResult get_clipboard_history(const ClipboardHistory& history, const Json& args) {
+    const auto since = arg_optional_u32(args, "since", "get_clipboard_history");
+    if (!since || !*since) return Json(clipboard_history_snapshot(history));
+    auto answer = clipboard_history_since(history, **since);
+    return Json{{"version", answer.version},
+                {"entries", answer.entries ? Json(std::move(*answer.entries)) : Json(nullptr)}};
+}
+
 // A desktop that cannot be asked has no windows to offer.
 CommandResult app_get_open_windows(const Json&) {
     auto windows = platform::list_open_windows();
@@ -122,8 +136,7 @@ std::vector<Command> host_commands(ClipboardHistory& history) {
         {"save_settings", save_settings_command},
         {"focus_window", focus_window},
         {"open_target", open_target},
-        {"get_clipboard_history",
-         [&history](const Json&) -> CommandResult { return Json(clipboard_history_snapshot(history)); }},
+        {"get_clipboard_history", [&history](const Json& args) { return get_clipboard_history(history, args); }},
         {"app_get_open_windows", app_get_open_windows},
     };
 }

@@ -26,12 +26,19 @@ bool record_clipboard_text(ClipboardHistory& history, std::string& last_seen, co
            bytes + entries[kept].size() <= clipboard_history_byte_limit)
         bytes += entries[kept++].size();
     entries.resize(kept);
+    ++history.m_version;
     return true;
 }
 
 std::vector<std::string> clipboard_history_snapshot(const ClipboardHistory& history) {
     std::lock_guard guard(history.m_lock);
     return history.m_entries;
+}
+
+ClipboardHistorySince clipboard_history_since(const ClipboardHistory& history, std::uint32_t known_version) {
+    std::lock_guard guard(history.m_lock);
+    if (history.m_version == known_version) return {history.m_version, std::nullopt};
+    return {history.m_version, history.m_entries};
 }
 
 std::string decode_clipboard_text(std::string_view bytes, ClipboardEncoding encoding) {

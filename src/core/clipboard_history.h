@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +19,16 @@ inline constexpr std::size_t clipboard_entry_byte_limit = std::size_t{4} << 20;
 /// total fits again (the newest text always fits, see the entry limit).
 inline constexpr std::size_t clipboard_history_byte_limit = std::size_t{8} << 20;
 
+/// The history's version and, unless it is the version the reader holds,
+/// its entries.
+struct ClipboardHistorySince {
+    std::uint32_t version = 0;
+    std::optional<std::vector<std::string>> entries;
+};
+
 /// Newest first, at most 20 entries and 8 MiB, no two equal, no blank entry.
-/// Shared between the watcher thread and the main thread; both functions
-/// below take its lock, each for one short list operation.
+/// Shared between the watcher thread and the threads that answer the page;
+/// the functions below take its lock, each for one short list operation.
 class ClipboardHistory {
 public:
     ClipboardHistory() = default;
@@ -29,9 +38,11 @@ public:
 private:
     friend bool record_clipboard_text(ClipboardHistory&, std::string&, const std::string&);
     friend std::vector<std::string> clipboard_history_snapshot(const ClipboardHistory&);
+    friend ClipboardHistorySince clipboard_history_since(const ClipboardHistory&, std::uint32_t);
 
     mutable std::mutex m_lock;
     std::vector<std::string> m_entries;
+    std::uint32_t m_version = 0;
 };
 
 /// One look of the watcher at a text read from the clipboard. `last_seen`
@@ -40,6 +51,12 @@ bool record_clipboard_text(ClipboardHistory& history, std::string& last_seen, co
 
 /// A copy, newest first.
 std::vector<std::string> clipboard_history_snapshot(const ClipboardHistory& history);
+
+/// The version counts the history's changes: 0 is the empty history of the
+/// start, and every change of the entries makes the next number. A reader
+/// that keeps the entries of one version asks with it, and gets the entries
+/// (megabytes, it may be) again only once they have changed.
+ClipboardHistorySince clipboard_history_since(const ClipboardHistory& history, std::uint32_t known_version);
 
 /// How a clipboard owner encoded a text: X's STRING is ISO 8859-1, every
 /// other text target is meant to be UTF-8.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,38 @@ TEST(clipboard_history, snapshot_is_a_copy) {
     std::vector<std::string> copy = clipboard_history_snapshot(history);
     copy.clear();
     EXPECT_THAT(clipboard_history_snapshot(history), ElementsAre("A"));
+}
+
+// A reader that holds the entries of one version gets them again exactly
+// when the history has changed since, and then as they are now.
+TEST(clipboard_history, a_reader_gets_the_entries_again_only_after_a_change) {
+    ClipboardHistory history;
+    std::string last_seen;
+    const auto start = clipboard_history_since(history, 0);
+    EXPECT_EQ(start.version, 0u);
+    EXPECT_FALSE(start.entries) << "version 0 is the empty history of the start";
+
+    std::uint32_t held_version = 0;
+    std::vector<std::string> held;
+    const std::vector<std::string> looks = {"A", "B", "B", "  ", "B", "A",
+                                            std::string(clipboard_entry_byte_limit + 1, 'x'), "C", "A", "A"};
+    for (const std::string& text : looks) {
+        SCOPED_TRACE(text.substr(0, 8));
+        const auto before = clipboard_history_snapshot(history);
+        record_clipboard_text(history, last_seen, text);
+        const bool changed = clipboard_history_snapshot(history) != before;
+        const auto answer = clipboard_history_since(history, held_version);
+        EXPECT_EQ(answer.entries.has_value(), changed);
+        EXPECT_EQ(answer.version != held_version, changed);
+        if (answer.entries) held = *answer.entries;
+        EXPECT_EQ(held, clipboard_history_snapshot(history));
+        held_version = answer.version;
+    }
+    // A reader many changes behind gets the entries of now.
+    const auto late = clipboard_history_since(history, 1);
+    ASSERT_TRUE(late.entries);
+    EXPECT_THAT(*late.entries, ElementsAre("A", "C", "B"));
+    EXPECT_EQ(late.version, held_version);
 }
 
 TEST(clipboard_history, reader_and_writer_threads_share_it_safely) {

@@ -253,6 +253,22 @@ TEST_F(WebViewTest, ClipboardHistoryCommandReadsTheSharedHistoryNewestFirst) {
     record_clipboard_text(history, last_seen, "older");
     record_clipboard_text(history, last_seen, "newer");
     EXPECT_EQ(invoke("get_clipboard_history"), Json::array({"newer", "older"}));
+
+    // Asked with the version of the entries it holds, the page gets them
+    // again only once they have changed.
+    auto first = invoke("get_clipboard_history", R"({"since":0})");
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ((*first)["entries"], Json::array({"newer", "older"}));
+    const Json held = Json{{"since", (*first)["version"]}};
+    EXPECT_EQ(invoke("get_clipboard_history", held.dump()),
+              (Json{{"version", (*first)["version"]}, {"entries", nullptr}}));
+    record_clipboard_text(history, last_seen, "newest");
+    auto changed = invoke("get_clipboard_history", held.dump());
+    ASSERT_TRUE(changed) << changed.error();
+    EXPECT_EQ((*changed)["entries"], Json::array({"newest", "newer", "older"}));
+    EXPECT_NE((*changed)["version"], (*first)["version"]);
+    // A `since` that is no version is not given: the plain list, never a failure.
+    EXPECT_EQ(invoke("get_clipboard_history", R"({"since":"0"})"), Json::array({"newest", "newer", "older"}));
 }
 
 TEST_F(WebViewTest, OpenWindowsComeAsRecordsAndFocusWindowAlwaysAnswersNull) {
