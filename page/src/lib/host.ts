@@ -86,8 +86,13 @@ export function searchFiles(query: string): Promise<unknown> {
 	return invoke('search_files', { query });
 }
 
-export function getClipboardHistory(): Promise<unknown> {
-	return invoke('get_clipboard_history');
+/**
+ * Asked with the version of the entries the page holds (0 for none: the
+ * host's history starts empty at version 0), the host answers
+ * `{ version, entries }`, entries null while they are still those.
+ */
+export function getClipboardHistory(since: number): Promise<unknown> {
+	return invoke('get_clipboard_history', { since });
 }
 
 export async function focusWindow(id: number, appName: string): Promise<void> {

@@ -3,13 +3,15 @@
 // row gets the start alone; the ellipsis of the row still marks the cut.
 export const oneLineLimit = 1000;
 
+/** The text, or of a longer one its first `oneLineLimit` UTF-16 units, never half a character. */
+export function textStart(text: string): string {
+	if (text.length <= oneLineLimit) return text;
+	const start = text.slice(0, oneLineLimit);
+	// Never keep half of a character made of two UTF-16 units.
+	return /[\uD800-\uDBFF]$/.test(start) ? start.slice(0, -1) : start;
+}
+
 /** A text kept to one line: every line break (CR LF, CR or LF) shows as one space. */
 export function oneLine(text: string): string {
-	let start = text;
-	if (text.length > oneLineLimit) {
-		start = text.slice(0, oneLineLimit);
-		// Never keep half of a character made of two UTF-16 units.
-		if (/[\uD800-\uDBFF]$/.test(start)) start = start.slice(0, -1);
-	}
-	return start.replace(/\r\n|[\r\n]/g, ' ');
+	return textStart(text).replace(/\r\n|[\r\n]/g, ' ');
 }

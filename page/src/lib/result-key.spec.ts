@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { resultKey } from './result-key';
+import { oneLineLimit } from './one-line';
+import { keyMark, resultKey } from './result-key';
 import type { SearchResult } from './search-result';
 
 describe('resultKey', () => {
@@ -12,5 +13,13 @@ describe('resultKey', () => {
 		[{ type: 'file', path: 'C:\\a\\b.txt', name: 'b.txt' }, 'file-C:\\a\\b.txt']
 	])('%j -> %j', (row, key) => {
 		expect(resultKey(row)).toBe(key);
+	});
+});
+
+describe('keyMark', () => {
+	it('is the key, and of a very long one its start', () => {
+		const row: SearchResult = { type: 'clipboard', text: 'x'.repeat(4 << 20) };
+		expect(keyMark({ type: 'clipboard', text: 'line\nbreak' })).toBe('clip-line\nbreak');
+		expect(keyMark(row)).toBe('clip-' + 'x'.repeat(oneLineLimit - 5));
 	});
 });

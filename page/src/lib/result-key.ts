@@ -1,3 +1,4 @@
+import { textStart } from './one-line';
 import type { SearchResult } from './search-result';
 
 /** The string by which the result list tells rows apart and remembers the selection. */
@@ -14,4 +15,15 @@ export function resultKey(row: SearchResult): string {
 		case 'file':
 			return `file-${row.path}`;
 	}
+}
+
+/**
+ * The key as the row's element carries it (`data-value`). A copied text can
+ * be megabytes, and the web view copies and hashes an attribute's whole
+ * value whenever a row is drawn, tens of milliseconds for a list of such
+ * rows; the start of a long key marks the row just as well, and the list
+ * itself compares whole keys.
+ */
+export function keyMark(row: SearchResult): string {
+	return textStart(resultKey(row));
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
 	appRows,
+	clipboardAfter,
 	clipboardRows,
 	fileRows,
 	isBlank,
@@ -169,5 +170,25 @@ describe('rows prepared from repeated answers', () => {
 		const first = prepareClipboardRows(['a', 'b']);
 		expect(() => prepareClipboardRows(['a', 3], first)).toThrow(TypeError);
 		expect(() => prepareAppRows([null], prepareAppRows(windows))).toThrow(TypeError);
+	});
+});
+
+describe('clipboardAfter', () => {
+	const held = { version: 4, entries: ['a', 'b'] };
+
+	it('keeps what it holds while the host says it is current, and takes what it is sent', () => {
+		expect(clipboardAfter({ version: 4, entries: null }, held)).toBe(held);
+		expect(clipboardAfter({ version: 5, entries: ['c', 'a', 'b'] }, held)).toEqual({ version: 5, entries: ['c', 'a', 'b'] });
+		expect(clipboardAfter({ version: 0, entries: [] }, held)).toEqual({ version: 0, entries: [] });
+	});
+
+	it.each([
+		['the plain list', ['a', 'b']],
+		['no version', { entries: ['a'] }],
+		['no entries for a new version', { version: 5, entries: null }],
+		['entries that are no list', { version: 5, entries: 'a' }],
+		['null', null]
+	])('rejects %s', (_name, answer) => {
+		expect(() => clipboardAfter(answer, held)).toThrow(TypeError);
 	});
 });

@@ -119,6 +119,22 @@ export function prepareClipboardRows(answer: unknown, previous?: PreparedRows): 
 	);
 }
 
+/** The clipboard entries the page holds, and the host's version of them. */
+export type HeldClipboard = { version: number; entries: unknown[] };
+
+/**
+ * What the page holds after an answer of `get_clipboard_history` asked with
+ * the version of `held`: the entries sent, or `held` itself while the host
+ * says it is still current.
+ */
+export function clipboardAfter(answer: unknown, held: HeldClipboard): HeldClipboard {
+	const { version, entries } = record(answer, 'clipboard history');
+	if (typeof version !== 'number') throw new TypeError('clipboard history: expected a numeric version');
+	if (entries !== null) return { version, entries: list(entries, 'clipboard history') };
+	if (version !== held.version) throw new TypeError('clipboard history: no entries for a new version');
+	return held;
+}
+
 /**
  * The rows whose texts contain the query, lower-cased as it stands: the query
  * is not trimmed, so leading and trailing spaces take part. A blank query

@@ -24,6 +24,7 @@ import type { PageSettings } from './page-settings';
 import { parentFolder } from './parent-folder';
 import { resultKey } from './result-key';
 import {
+	clipboardAfter,
 	fileRows,
 	isBlank,
 	isSnippetCommand,
@@ -32,6 +33,7 @@ import {
 	prepareClipboardRows,
 	prepareSnippetRows,
 	webRows,
+	type HeldClipboard,
 	type PreparedRows
 } from './search-model';
 import type { SearchResult } from './search-result';
@@ -68,6 +70,10 @@ export class SearchState {
 	// The last answer of each listing tab, prepared for matching, so that the
 	// next answer only has to look again at the entries that changed.
 	#prepared: Partial<Record<'apps' | 'snippets' | 'clipboard', PreparedRows>> = {};
+	// The clipboard history can hold megabytes of text and is asked for on
+	// every keystroke: the page keeps the entries it was last sent, and the
+	// host sends them again only once they have changed.
+	#clipboard: HeldClipboard = { version: 0, entries: [] };
 
 	readonly dialogs: DialogState;
 	readonly settings: PageSettings;
@@ -113,13 +119,26 @@ export class SearchState {
 					rows = webRows(query);
 					break;
 				case 'clipboard':
-					rows = this.#match('clipboard', prepareClipboardRows, await ask(getClipboardHistory()), query);
+					rows = this.#match('clipboard', prepareClipboardRows, await this.#clipboardEntries(), query);
 					break;
 			}
 			if (ticket === this.#ticket) this.results = rows;
 		} catch (err) {
 			console.error('Search failed:', err);
 		}
+	}
+
+	async #clipboardEntries(): Promise<unknown[]> {
+		// An answer without entries means those of the version asked with.
+		const held = this.#clipboard;
+		let answer: unknown;
+		try {
+			answer = await getClipboardHistory(held.version);
+		} catch {
+			return [];
+		}
+		this.#clipboard = clipboardAfter(answer, held);
+		return this.#clipboard.entries;
 	}
 
 	#match(

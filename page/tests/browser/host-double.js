@@ -10,7 +10,8 @@
 // Inside the page it is reachable as `window.__kavriDouble`:
 //   state     { windows, snippets, files, clipboard, settings } as the host holds them
 //   calls     [{ kind: 'invoke' | 'shell', name, args, at }] in call order (at = performance.now())
-//   answers   [{ name, at }] when each call settled
+//   answers   [{ name, at, size }] when each call settled; size = length of the answer as JSON text
+//   clipboardVersion  counts the changes of state.clipboard (0 at the start), as the host does
 //   fail      { [name]: errorText }   every call of that name rejects with the text
 //   delay     { [name]: ms | [ms, ...] }  answer after ms; an array is used up one entry per call
 //   answer    { [name]: value }      answer with this value instead (e.g. a malformed list)
@@ -36,8 +37,10 @@ export function installHostDouble(initial, pageDefaults) {
 		answer: {},
 		hidden: false,
 		clipboardText: null,
+		clipboardVersion: 0,
 		set(partial) {
 			const { fail, delay, answer, ...state } = partial ?? {};
+			if ('clipboard' in state) this.clipboardVersion++;
 			Object.assign(this.state, clone(state));
 			if (fail) this.fail = { ...fail };
 			if (delay) this.delay = { ...delay };
@@ -110,7 +113,13 @@ export function installHostDouble(initial, pageDefaults) {
 			requireString(a, 'path', 'open_target');
 			return null;
 		},
-		get_clipboard_history: () => double.state.clipboard,
+		// Asked with the version of the entries the page holds: null entries
+		// while they are still those. Asked without one: the plain list.
+		get_clipboard_history: (a) => {
+			if (!u32(a.since)) return double.state.clipboard;
+			const version = double.clipboardVersion;
+			return { version, entries: a.since === version ? null : double.state.clipboard };
+		},
 		app_get_open_windows: () => double.state.windows
 	};
 
@@ -138,15 +147,18 @@ export function installHostDouble(initial, pageDefaults) {
 		const ms = nextDelay(name);
 		return new Promise((resolve, reject) => {
 			const settle = () => {
-				double.answers.push({ name, at: performance.now() });
-				if (name in double.fail) return reject(double.fail[name]);
-				if (name in double.answer) return resolve(clone(double.answer[name]));
+				const answered = (value) => {
+					double.answers.push({ name, at: performance.now(), size: JSON.stringify(value ?? null).length });
+					return value;
+				};
+				if (name in double.fail) return reject(answered(double.fail[name]));
+				if (name in double.answer) return resolve(clone(answered(double.answer[name])));
 				const handler = table[name];
-				if (!handler) return reject(kind === 'invoke' ? `command ${name} not found` : `${name} not allowed`);
+				if (!handler) return reject(answered(kind === 'invoke' ? `command ${name} not found` : `${name} not allowed`));
 				try {
-					resolve(clone(handler(copy)));
+					resolve(clone(answered(handler(copy))));
 				} catch (e) {
-					reject(String(e));
+					reject(answered(String(e)));
 				}
 			};
 			// The real host answers asynchronously, never within the calling turn.

@@ -117,6 +117,36 @@ describe('rows per tab', () => {
 	});
 });
 
+describe('the clipboard history', () => {
+	test('its texts cross again only after it changed; a new copy shows at the next keystroke', async () => {
+		// Kept short enough that the rows' marks still hold whole keys.
+		const texts = Array.from({ length: 20 }, (_, i) => `copy ${String(i).padStart(2, '0')} ${'lorem ipsum '.repeat(80)}`);
+		const all = texts.length * 960;
+		const { page, host, consoleErrors, close } = await openLauncher({ clipboard: texts });
+		const keysOf = (list) => list.map((t) => `clip-${t}`);
+		let asked = 0;
+		// Types the query and gives the size of the answer it brought.
+		const type = async (query, keys) => {
+			await searchBox(page).fill(query);
+			await host.waitForAnswers('get_clipboard_history', ++asked);
+			await waitForRowKeys(page, keys);
+			const answers = (await host.get('answers')).filter((a) => a.name === 'get_clipboard_history');
+			return answers[asked - 1].size;
+		};
+		await tab(page, 'Clipboard');
+		await host.waitForAnswers('get_clipboard_history', ++asked);
+		await waitForRowKeys(page, keysOf(texts));
+		assert.ok((await host.get('answers')).find((a) => a.name === 'get_clipboard_history').size > all);
+		for (const query of ['c', 'co', 'copy 1', 'LOREM'])
+			assert.ok((await type(query, keysOf(texts.filter((t) => t.includes(query.toLowerCase()))))) < 100, query);
+		await host.set({ clipboard: ['new copy', ...texts] });
+		assert.ok((await type('new', ['clip-new copy'])) > all, 'a change brings the texts again');
+		assert.ok((await type('', keysOf(['new copy', ...texts]))) < 100);
+		assert.deepEqual(consoleErrors, []);
+		await close();
+	});
+});
+
 describe('the delayed file search', () => {
 	test('typing abc asks once, with abc, one delay after the last letter', async () => {
 		const { page, host, close } = await openLauncher({ files: ['/x/abc.txt'], settings: settings(300) });
