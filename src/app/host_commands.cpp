@@ -9,6 +9,8 @@
 #include "snippets.h"
 #include "unicode_text.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kavri {
@@ -102,8 +104,9 @@ Json open_windows_to_json(const std::vector<OpenWindowInfo>& windows) {
 // counts as not given.
 CommandResult get_clipboard_history(const ClipboardHistory& history, const Json& args) {
     const auto since = arg_optional_u32(args, "since", "get_clipboard_history");
-    if (!since || !*since) return Json(clipboard_history_snapshot(history));
-    auto answer = clipboard_history_since(history, **since);
+    const std::optional<std::uint32_t> known = since ? *since : std::nullopt;
+    if (!known) return Json(clipboard_history_snapshot(history));
+    auto answer = clipboard_history_since(history, *known);
     return Json{{"version", answer.version},
                 {"entries", answer.entries ? Json(std::move(*answer.entries)) : Json(nullptr)}};
 }

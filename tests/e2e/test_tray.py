@@ -1,5 +1,7 @@
 # The tray icon "main_tray" as a tray host sees it over D-Bus: its menu, what
 # each item does, and a program that carries on without any tray host.
+import pathlib
+
 from conftest import wait_until, window_visible
 from desktop_fixtures import (TrayHost, active_window, clipboard, press_hotkey_until, started,  # noqa: F401
                               tray_host, wait_settled, write_snippets)
@@ -94,6 +96,26 @@ def test_without_a_tray_host_the_program_works_and_a_later_host_gets_the_menu(ka
         wait_until(lambda: window_visible(kavri.window), message="the launcher shown from the late host")
     finally:
         host.stop()
+
+
+def test_an_icon_whose_bus_connection_comes_after_the_host_still_gets_there(request, tray_host, kavri_env,
+                                                                           start_kavri):
+    # The tray library hears of the host before its own bus connection has
+    # come: on a busy machine by chance, here every time, through a shim.
+    shim = (pathlib.Path(request.config.getoption("--kavri-binary")).resolve().parent / "tests"
+            / "libkavri_late_bus_shim.so")
+    assert shim.is_file(), f"{shim} is not built"
+    kavri_env.update(LD_PRELOAD=str(shim), KAVRI_LATE_BUS_CALLER="libayatana-appindicator")
+    write_snippets(kavri_env["HOME"], SNIPPETS[:1])
+    kavri = start_kavri()
+    item = tray_host.wait_item()
+    assert "g_dbus_proxy_new: assertion" in kavri.output(), "the shim did not bring the late connection about"
+    assert kavri.output().count("the icon is made again") == 1
+    assert tray_host.labels(item) == ["開く", ("スニペットをコピー", ["挨拶"]), "終了"]
+    tray_host.middle_click(item)
+    wait_until(lambda: window_visible(kavri.window), message="the launcher shown by a middle click")
+    tray_host.click(item, "終了")
+    assert kavri.wait_exit() == 0
 
 
 def test_a_tray_host_that_goes_away_and_comes_back(tray_host, kavri):

@@ -3,6 +3,7 @@
 #include "tray.h"
 
 #include "installation.h"
+#include "log.h"
 #include "product.h"
 #include "owned.h"
 #include "window_icon.h"
@@ -12,6 +13,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kavri::platform {
@@ -40,6 +43,16 @@ struct TrayState {
     TrayActions actions;
     MenuLevel top;
     GtkWidget* middle_click_target = nullptr;
+    // How the indicator is made, for when it has to be made again.
+    std::string icon;
+    std::optional<std::filesystem::path> icon_theme_folder;
+    // The tray host's bus name as this program sees it, and the check that
+    // the indicator reached the host once it appeared.
+    guint host_watch = 0;
+    bool host_present = false;
+    guint registration_check = 0;
+    int remade_for_this_host = 0;
+    bool remaking_logged = false;
 };
 
 TrayState& state() {
@@ -196,6 +209,88 @@ GtkWidget* widget_with_id(const MenuLevel& level, std::string_view id) {
     return nullptr;
 }
 
+// The indicator watches the tray host's bus name and asks for its own bus
+// connection at once, and libayatana-appindicator 0.5.92 answers the name's
+// appearance with that connection whether it has arrived or not: when the
+// name comes first (a busy machine is enough), making the host's proxy
+// fails on a null connection and the indicator never registers, though it
+// goes on running. Nothing it offers undoes that, so an indicator that is
+// still not connected a while after the host's name appeared is made again;
+// by then its bus connection is there. A host that never takes the icon is
+// not asked for ever.
+constexpr guint registration_wait_seconds = 5;
+constexpr int remakes_per_host = 3;
+
+GObjectOwned<AppIndicator> make_indicator(const TrayState& t) {
+    GObjectOwned<AppIndicator> indicator(
+        app_indicator_new("main_tray", t.icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+    if (indicator == nullptr) return indicator;
+    if (t.icon_theme_folder) app_indicator_set_icon_theme_path(indicator.get(), t.icon_theme_folder->c_str());
+    return indicator;
+}
+
+// The menu, its middle-click item and the status, once the indicator has
+// its menu's items.
+void show_indicator(const TrayState& t) {
+    app_indicator_set_menu(t.indicator.get(), GTK_MENU(t.top.menu));
+    app_indicator_set_secondary_activate_target(t.indicator.get(), t.middle_click_target);
+    app_indicator_set_status(t.indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
+}
+
+bool indicator_connected(AppIndicator* indicator) {
+    gboolean connected = FALSE;
+    g_object_get(indicator, "connected", &connected, nullptr);
+    return connected != FALSE;
+}
+
+void check_registration_later();
+
+gboolean check_registration(gpointer) {
+    auto& t = state();
+    t.registration_check = 0;
+    if (!t.host_present || indicator_connected(t.indicator.get())) return G_SOURCE_REMOVE;
+    if (t.remade_for_this_host >= remakes_per_host) return G_SOURCE_REMOVE;
+    if (!t.remaking_logged) {
+        t.remaking_logged = true;
+        log_warning("the tray icon had not reached the tray host " + std::to_string(registration_wait_seconds) +
+                    " s after the host appeared; the icon is made again");
+    }
+    // The failed appearance kept a reference to the indicator that nothing
+    // will drop, so it is disposed of by hand: that takes its item off the
+    // bus before the new one takes the same place.
+    g_object_run_dispose(G_OBJECT(t.indicator.get()));
+    t.indicator.reset();
+    t.indicator = make_indicator(t);
+    if (t.indicator == nullptr) {
+        log_error("the tray icon could not be made again");
+        return G_SOURCE_REMOVE;
+    }
+    ++t.remade_for_this_host;
+    show_indicator(t);
+    check_registration_later();
+    return G_SOURCE_REMOVE;
+}
+
+void check_registration_later() {
+    auto& t = state();
+    if (t.registration_check != 0) g_source_remove(t.registration_check);
+    t.registration_check = g_timeout_add_seconds(registration_wait_seconds, check_registration, nullptr);
+}
+
+void on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer) {
+    auto& t = state();
+    t.host_present = true;
+    t.remade_for_this_host = 0;
+    check_registration_later();
+}
+
+void on_host_vanished(GDBusConnection*, const gchar*, gpointer) {
+    auto& t = state();
+    t.host_present = false;
+    if (t.registration_check != 0) g_source_remove(t.registration_check);
+    t.registration_check = 0;
+}
+
 } // namespace
 
 std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu,
@@ -209,27 +304,31 @@ std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& 
         // named too, for a prefix outside the host's icon search path. A
         // build folder has no theme icon and keeps the file.
         const auto prefix = install_prefix();
-        const std::string icon = prefix ? std::string(application_id) : icon_file();
-        t.indicator.reset(app_indicator_new("main_tray", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+        t.icon = prefix ? std::string(application_id) : icon_file();
+        if (prefix) t.icon_theme_folder = *prefix / "share/icons";
+        t.indicator = make_indicator(t);
         if (t.indicator == nullptr) return std::unexpected("the tray icon could not be created");
-        if (prefix) app_indicator_set_icon_theme_path(t.indicator.get(), (*prefix / "share/icons").c_str());
         t.actions = actions;
-    }
-    if (first) {
-        t.top.menu = gtk_menu_new();
+        // Kept for the program's life: an indicator made again takes the
+        // same menu from the one it replaces, which drops its own hold.
+        t.top.menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
         t.top.built = true;
     }
     update_level(t.top, menu);
-    if (first) app_indicator_set_menu(t.indicator.get(), GTK_MENU(t.top.menu));
     // The indicator opens the menu on a left click and reports no click of
     // its own on the icon; its one other gesture, the middle click, runs a
     // visible menu item, so the item that toggles the window is that item.
-    if (GtkWidget* target = widget_with_id(t.top, tray_toggle_id);
-        target != t.middle_click_target) {
+    GtkWidget* target = widget_with_id(t.top, tray_toggle_id);
+    if (first) {
+        t.middle_click_target = target;
+        show_indicator(t);
+        t.host_watch =
+            g_bus_watch_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+                             on_host_appeared, on_host_vanished, nullptr, nullptr);
+    } else if (target != t.middle_click_target) {
         t.middle_click_target = target;
         app_indicator_set_secondary_activate_target(t.indicator.get(), target);
     }
-    if (first) app_indicator_set_status(t.indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
     return {};
 }
 
