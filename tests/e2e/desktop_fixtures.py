@@ -4,6 +4,7 @@
 import json
 import pathlib
 import queue
+import re
 import subprocess
 import tempfile
 import threading
@@ -190,12 +191,28 @@ class Clipboard:
         path = self._folder / f"clip-{len(self._owners)}"
         path.write_bytes(data if isinstance(data, bytes) else data.encode("utf-8"))
         # -quiet keeps xclip in the foreground, owning the clipboard until
-        # another program takes it over or the test stops it.
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", str(path)],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # another program takes it over or the test stops it; -verbose has it
+        # say when it has handed the text over ("Waiting for selection request
+        # number N" after the N-1st), which is how a test knows it was read.
+        owner = subprocess.Popen(["xclip", "-quiet", "-verbose", "-selection", "clipboard", "-t", target, "-i",
+                                  str(path)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        owner.handed_over = 0
+        threading.Thread(target=self._count_handovers, args=(owner,), daemon=True).start()
         self._owners.append(owner)
         wait_until(lambda: self.targets() != [], timeout=30, message="xclip owning the clipboard")
         return owner
+
+    @staticmethod
+    def _count_handovers(owner):
+        for line in owner.stdout:
+            number = re.search(r"selection request number (\d+)", line)
+            if number:
+                owner.handed_over = int(number.group(1)) - 1
+
+    def wait_read(self, owner):
+        """Waits until the text of this copy has been read from the clipboard at least once (asking
+        for its targets does not count)."""
+        wait_until(lambda: owner.handed_over >= 1, message="the copy read from the clipboard")
 
     def targets(self):
         out = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], capture_output=True,

@@ -8,10 +8,12 @@
 #   view.save(e2e_screenshots, "tab-apps")   # the fixture below: a folder beside the program
 import pathlib
 import re
+import subprocess
+import time
 
 import pytest
 
-from conftest import run, screenshot, window_geometry, xdotool
+from conftest import run, screenshot, wait_until, window_geometry, xdotool
 
 # The search bar is 4 rem high over a 1-pixel line; under it the list has
 # 0.25 rem of padding and rows 2 rem high.
@@ -21,6 +23,10 @@ ROW_HEIGHT = 32
 # The page behind the rows; a dialog's layer darkens it to half.
 LIST_BACKGROUND = (0x1E, 0x1E, 0x1E)
 DIALOG_LAYER = (0x0F, 0x0F, 0x0F)
+# The settings dialog's file-search delay field in the 1100x700 window, and
+# the part of it where its text and caret are drawn (x, y, width, height).
+SETTINGS_DELAY_FIELD = (450, 459)
+SETTINGS_DELAY_TEXT = (355, 444, 300, 30)
 
 
 def pixel(png, x, y):
@@ -65,6 +71,54 @@ class LauncherView:
 
     def no_dialog(self):
         return near(self._corner(), LIST_BACKGROUND)
+
+    def _part(self, png, box):
+        x, y, width, height = box
+        return subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage", "rgb:-"],
+                              capture_output=True, check=True, timeout=30).stdout
+
+    def blinks(self, box, looks=8):
+        """True when the part `box` (x, y, width, height) changes between looks about 0.2 s apart:
+        a caret blinking there. A caret is drawn only while the page has the window's focus."""
+        first = self._part(self.capture(), box)
+        for _ in range(looks - 1):
+            time.sleep(0.2)
+            if self._part(self.capture(), box) != first:
+                return True
+        return False
+
+    def _row_box(self, position):
+        _, _, width, _ = window_geometry(self.wid)
+        return 0, LIST_TOP + LIST_PADDING + position * ROW_HEIGHT, width, ROW_HEIGHT
+
+    def selected_row(self):
+        """The position of the row drawn selected (the light one), -1 when none is."""
+        png = self.capture()
+        for position in range(self.row_count()):
+            _, top, _, _ = self._row_box(position)
+            if sum(pixel(png, 8, top + ROW_HEIGHT // 2)) > 3 * 128:
+                return position
+        return -1
+
+    def row_pictures(self):
+        """The pixels of each drawn row, to tell later where the same text is drawn."""
+        png = self.capture()
+        return [self._part(png, self._row_box(position)) for position in range(self.row_count())]
+
+    def focus_settings_shortcut(self):
+        """With the settings dialog open: gives its shortcut list the keyboard focus.
+
+        The page puts the focus in the search box whenever the window gains
+        it, and on a busy machine that can reach the page after the dialog
+        has opened. So keys go to the dialog only once the focus is seen in
+        it: clicked into, the delay field shows its caret blinking, and the
+        shortcut list is five fields before it."""
+        def caret_in_delay_field():
+            self.click(*SETTINGS_DELAY_FIELD)
+            return self.blinks(SETTINGS_DELAY_TEXT)
+        wait_until(caret_in_delay_field, message="the caret in the settings dialog's delay field")
+        for _ in range(5):
+            xdotool("key", "shift+Tab")
 
     def save(self, folder, name):
         return screenshot(self.wid, pathlib.Path(folder) / f"{name}.png")

@@ -69,7 +69,7 @@ def save_shortcut_in_settings_dialog(kavri, steps_down, scratch_folder):
     # to the dialog only once it is drawn.
     view.click(1075, 28)
     wait_until(view.dialog_open, message="the settings dialog")
-    xdotool("key", "Tab")
+    view.focus_settings_shortcut()
     for _ in range(steps_down):
         xdotool("key", "Down")
     # Past the other controls to the save button.

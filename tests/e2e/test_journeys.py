@@ -187,9 +187,10 @@ def test_settings_dialog_shows_the_stored_values_and_saves_a_change(kavri_env, s
     view.click(1070, 32)
     wait_until(view.dialog_open, message="the settings dialog")
     view.save(e2e_screenshots, "dialog-settings")
-    # From the gear on to the shortcut list, the colour list (one down: green),
-    # then past the other controls to "保存".
-    keys("Tab", "Tab", "Down", *["Tab"] * 7, "Return")
+    # From the shortcut list on to the colour list (one down: green), then
+    # past the other controls to "保存".
+    view.focus_settings_shortcut()
+    keys("Tab", "Down", *["Tab"] * 7, "Return")
     wait_until(lambda: (stored(kavri, "settings.json") or {}).get("theme_color") == "green",
                message="the new colour saved")
     assert stored(kavri, "settings.json") == dict(before, theme_color="green")
