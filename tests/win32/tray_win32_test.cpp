@@ -1,0 +1,490 @@
+// The tray icon and its menu under wine, driven the way a user drives them:
+// xdotool clicks on the X display at the icon's place in wine's tray window
+// and at the menu items' places, which the open menu itself gives.
+#include "desktop_notification.h"
+#include "message_window_win32.h"
+#include "notify_icon_win32.h"
+#include "tray.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kavri::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string utf8(std::wstring_view text) {
+    std::string out(static_cast<std::size_t>(WideCharToMultiByte(
+                        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr)),
+                    '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                        static_cast<int>(out.size()), nullptr, nullptr);
+    return out;
+}
+
+void pump_messages_for(std::chrono::milliseconds time) {
+    const auto end = Clock::now() + time;
+    while (Clock::now() < end) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        pump_messages_for(10ms);
+    }
+    return true;
+}
+
+// xdotool on the X display wine draws on. Wine starts a program of the
+// host but hands it neither DISPLAY nor a handle to wait on, so the shell
+// is given both: the display on its command line, its end in a file.
+bool xdotool(const std::string& arguments) {
+    static std::atomic<int> runs = 0;
+    wchar_t display[64] = {};
+    GetEnvironmentVariableW(L"DISPLAY", display, std::size(display));
+    const std::string done =
+        "/tmp/kavri-tray-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+    const std::string line =
+        "/bin/sh -c \"DISPLAY=" + utf8(display) + " xdotool " + arguments + "; touch " + done + "\"";
+    std::wstring wide(line.begin(), line.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    const std::string windows_done = "Z:" + done;
+    const auto deadline = Clock::now() + 10s;
+    while (GetFileAttributesA(windows_done.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (Clock::now() > deadline) return false;
+        Sleep(20);
+    }
+    DeleteFileA(windows_done.c_str());
+    return true;
+}
+
+bool click_at(POINT at, int button) {
+    return xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 click " +
+                   std::to_string(button));
+}
+
+// The icons of wine's tray: windows of the X11 driver's icon class, inside
+// its own tray window when no XEmbed tray runs, or docked in one.
+bool is_tray_icon(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, std::size(name));
+    return std::wstring_view(name) == L"__winex11_tray_icon" && IsWindowVisible(window);
+}
+
+std::vector<HWND> tray_icon_windows() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM into) -> BOOL {
+            auto& list = *reinterpret_cast<std::vector<HWND>*>(into);
+            if (is_tray_icon(window)) list.push_back(window);
+            EnumChildWindows(
+                window,
+                [](HWND child, LPARAM children) -> BOOL {
+                    if (is_tray_icon(child)) reinterpret_cast<std::vector<HWND>*>(children)->push_back(child);
+                    return TRUE;
+                },
+                into);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+POINT centre(const RECT& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
+// The one icon of the tray (the tests take turns, and an icon whose window
+// is gone leaves within seconds), once it has kept its place for a while:
+// wine's tray window shows up with the first icon and the window manager
+// then moves it and may give it the focus, which would close a menu.
+std::optional<POINT> wait_for_tray_icon() {
+    std::optional<POINT> at;
+    RECT last{};
+    auto since = Clock::now();
+    pump_until(
+        [&] {
+            const auto icons = tray_icon_windows();
+            RECT rect{};
+            if (icons.size() != 1 || !GetWindowRect(icons.front(), &rect)) {
+                since = Clock::now();
+                return false;
+            }
+            if (!EqualRect(&rect, &last)) {
+                last = rect;
+                since = Clock::now();
+            }
+            at = centre(rect);
+            return Clock::now() - since > 700ms;
+        },
+        10s);
+    if (Clock::now() - since <= 700ms) return std::nullopt;
+    return at;
+}
+
+// The menus shown by this process: the top menu first, then its submenus
+// as they open.
+std::vector<HMENU> open_menus() {
+    std::vector<std::pair<HWND, HMENU>> menus;
+    EnumWindows(
+        [](HWND window, LPARAM into) -> BOOL {
+            wchar_t name[16] = {};
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            GetClassNameW(window, name, std::size(name));
+            if (process == GetCurrentProcessId() && std::wstring_view(name) == L"#32768" &&
+                IsWindowVisible(window)) {
+                DWORD_PTR menu = 0;
+                SendMessageTimeoutW(window, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 2000, &menu);
+                if (menu != 0)
+                    reinterpret_cast<std::vector<std::pair<HWND, HMENU>>*>(into)->emplace_back(
+                        window, reinterpret_cast<HMENU>(menu));
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&menus));
+    std::vector<HMENU> ordered;
+    for (const auto& [window, menu] : menus) {
+        bool is_submenu = false;
+        for (const auto& [other_window, other] : menus)
+            for (int i = 0; i < GetMenuItemCount(other); ++i)
+                if (GetSubMenu(other, i) == menu) is_submenu = true;
+        if (is_submenu)
+            ordered.push_back(menu);
+        else
+            ordered.insert(ordered.begin(), menu);
+    }
+    return ordered;
+}
+
+// The label as the menu draws it: "&&" is one "&", a lone "&" underlines.
+std::string shown_label(HMENU menu, int position) {
+    wchar_t text[4096] = {};
+    GetMenuStringW(menu, static_cast<UINT>(position), text, std::size(text), MF_BYPOSITION);
+    std::wstring shown;
+    for (const wchar_t* c = text; *c != 0; ++c) {
+        if (*c == L'&') {
+            if (c[1] != L'&') continue;
+            ++c;
+        }
+        shown += *c;
+    }
+    return utf8(shown);
+}
+
+std::vector<std::string> labels(HMENU menu) {
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) out.push_back(shown_label(menu, i));
+    return out;
+}
+
+// Somewhere on the item that is on the screen: a long label makes the menu
+// wider than the screen.
+POINT item_point(HMENU menu, int position) {
+    RECT rect{};
+    GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &rect);
+    POINT at = centre(rect);
+    at.x = std::min(at.x, rect.left + 40);
+    return at;
+}
+
+struct Recorded {
+    int toggles = 0;
+    int quits = 0;
+    std::vector<std::size_t> copies;
+};
+
+Recorded recorded;           // what the actions of the first set_tray_menu saw
+Recorded recorded_by_later;  // what any later call's actions saw
+
+TrayActions recording(Recorded& into) {
+    return {[&into] { ++into.toggles; }, [&into](std::size_t n) { into.copies.push_back(n); },
+            [&into] { ++into.quits; }};
+}
+
+std::vector<TrayMenuItem> menu_with(const std::vector<std::string>& titles) {
+    std::vector<Snippet> snippets;
+    for (const auto& title : titles) snippets.push_back({title, "content of " + title, std::nullopt});
+    return build_tray_menu(snippets);
+}
+
+// What is at `at`, for the message of a click that did nothing.
+std::string window_at(POINT at) {
+    const HWND window = WindowFromPoint(at);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, std::size(name));
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return " (at " + std::to_string(at.x) + "," + std::to_string(at.y) + " is a " + utf8(name) + " of " +
+           (process == GetCurrentProcessId() ? "this process" : "process " + std::to_string(process)) + ")";
+}
+
+// A menu that stays open keeps the main thread inside TrackPopupMenuEx,
+// where no test code runs: past its time the watchdog closes the menus
+// (wine lets another thread of the process do that) and, should that not
+// help, ends the process with a message.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : m_thread([this, limit](std::stop_token stop) {
+              if (wait(stop, limit)) return;
+              std::fprintf(stderr, "tray test: a menu was still open after %llds; closing it\n",
+                           static_cast<long long>(limit.count()));
+              EndMenu();
+              if (wait(stop, 10s)) return;
+              std::fprintf(stderr, "tray test: the main thread is stuck in a menu\n");
+              std::fflush(stderr);
+              TerminateProcess(GetCurrentProcess(), 3);
+          }) {}
+
+private:
+    static bool wait(std::stop_token& stop, std::chrono::seconds time) {
+        const auto end = Clock::now() + time;
+        while (Clock::now() < end)
+            if (stop.stop_requested())
+                return true;
+            else
+                Sleep(50);
+        return stop.stop_requested();
+    }
+    std::jthread m_thread;
+};
+
+// One user's gesture at a time on the shared display: the tests of the
+// tray run in processes of their own, side by side.
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_lock = CreateMutexW(nullptr, FALSE, L"kavri-tests-tray-display");
+        ASSERT_NE(m_lock, nullptr);
+        const DWORD got = WaitForSingleObject(m_lock, 100000);
+        ASSERT_TRUE(got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) << "the tray's display stayed taken";
+        ASSERT_TRUE(create_message_window());
+        recorded = {};
+        recorded_by_later = {};
+    }
+    void TearDown() override {
+        if (m_lock != nullptr) {
+            ReleaseMutex(m_lock);
+            CloseHandle(m_lock);
+        }
+    }
+
+    // Clicks the icon with `button` on a thread of its own, then runs
+    // `in_menu` there with the menus once the top one is open, while this
+    // thread handles the icon's messages (and sits in the menu's loop).
+    // The returned text names what went wrong, empty when nothing did.
+    std::string click_icon(int button, const std::function<std::string(const std::vector<HMENU>&)>& in_menu) {
+        const auto icon = wait_for_tray_icon();
+        if (!icon) return "the tray shows no icon of ours";
+        std::atomic<bool> done = false;
+        std::string failure;
+        const Watchdog watchdog(40s);
+        std::jthread driver([&] {
+            if (!click_at(*icon, button)) {
+                failure = "xdotool did not click the icon";
+            } else {
+                std::vector<HMENU> menus;
+                const auto deadline = Clock::now() + 10s;
+                while ((menus = open_menus()).empty() && Clock::now() < deadline) Sleep(50);
+                failure = menus.empty() ? "no menu opened" + window_at(*icon) : in_menu(menus);
+                if (!failure.empty()) EndMenu();
+            }
+            done = true;
+        });
+        pump_until([&] { return done.load(); }, 30s);
+        driver.join();
+        pump_messages_for(300ms); // the menu's choice runs once its loop has ended
+        return failure;
+    }
+
+    HANDLE m_lock = nullptr;
+};
+
+// The menu items' places and labels once the menu is up; `in_menu` helpers.
+std::string choose(const std::vector<HMENU>& menus, std::size_t level, int position) {
+    if (level >= menus.size()) return "the submenu did not open";
+    if (!click_at(item_point(menus[level], position), 1)) return "xdotool did not click the item";
+    return {};
+}
+
+std::string open_submenu(std::vector<HMENU>& menus, int position) {
+    const POINT at = item_point(menus[0], position);
+    if (!click_at(at, 1)) return "xdotool did not click the submenu's item";
+    const auto deadline = Clock::now() + 5s;
+    while ((menus = open_menus()).size() < 2 && Clock::now() < deadline) Sleep(50);
+    if (menus.size() < 2) return "the submenu did not open" + window_at(at);
+    return {};
+}
+
+TEST_F(TrayTest, TheIconIsAddedAndALeftClickTogglesOnceAndOpensTheMenu) {
+    ASSERT_TRUE(set_tray_menu(menu_with({"挨拶"}), recording(recorded)));
+    EXPECT_TRUE(notify_icon_shown());
+    std::vector<std::string> shown;
+    int toggles_while_open = -1;
+    const auto failure = click_icon(1, [&](const std::vector<HMENU>& menus) {
+        shown = labels(menus[0]);
+        toggles_while_open = recorded.toggles;
+        return choose(menus, 0, 2); // 終了
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(shown, (std::vector<std::string>{"開く", "スニペットをコピー", "終了"}));
+    EXPECT_EQ(toggles_while_open, 1) << "the release of the left click toggles, before the menu shows";
+    EXPECT_EQ(recorded.toggles, 1);
+    EXPECT_EQ(recorded.quits, 1);
+    EXPECT_TRUE(recorded.copies.empty());
+}
+
+TEST_F(TrayTest, ARightClickOpensTheMenuWithoutTogglingAndOpenToggles) {
+    ASSERT_TRUE(set_tray_menu(menu_with({}), recording(recorded)));
+    std::vector<std::string> shown;
+    const auto failure = click_icon(3, [&](const std::vector<HMENU>& menus) {
+        shown = labels(menus[0]);
+        return recorded.toggles != 0 ? "a right click toggled" : choose(menus, 0, 0); // 開く
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(shown, (std::vector<std::string>{"開く", "終了"})) << "no snippets, no submenu";
+    EXPECT_EQ(recorded.toggles, 1);
+    EXPECT_EQ(recorded.quits, 0);
+}
+
+// Titles as they are stored: long, Japanese, repeated, with the menus'
+// own marker "&"; the item chosen counts by its place, not its title.
+TEST_F(TrayTest, ASnippetItemCopiesTheSnippetAtItsPosition) {
+    // Wine opens no submenu wider than the screen (1600 pixels here), so the
+    // longest title stays a little narrower.
+    const std::string long_title = std::string(120, 'x') + "とても長いタイトル" + std::string(40, 'y');
+    const std::vector<std::string> titles = {"挨拶", "Tom & Jerry", "挨拶", long_title, "&&&", "終わり 🎌"};
+    for (const int position : {2, 5, 0}) {
+        ASSERT_TRUE(set_tray_menu(menu_with(titles), recording(recorded)));
+        recorded = {};
+        std::vector<std::string> shown;
+        const auto failure = click_icon(3, [&](std::vector<HMENU> menus) {
+            if (auto failed = open_submenu(menus, 1); !failed.empty()) return failed;
+            shown = labels(menus[1]);
+            return choose(menus, 1, position);
+        });
+        ASSERT_EQ(failure, "") << "position " << position;
+        EXPECT_EQ(shown, titles);
+        EXPECT_EQ(recorded.copies, std::vector<std::size_t>{static_cast<std::size_t>(position)});
+        EXPECT_EQ(recorded.toggles, 0);
+    }
+}
+
+// Later calls swap the menu only: their actions are not the icon's.
+TEST_F(TrayTest, ASwappedMenuShowsItsTitlesAndRunsTheFirstActions) {
+    ASSERT_TRUE(set_tray_menu(menu_with({"old"}), recording(recorded)));
+    ASSERT_TRUE(set_tray_menu(menu_with({"新しい", "second"}), recording(recorded_by_later)));
+    std::vector<std::string> shown;
+    const auto failure = click_icon(3, [&](std::vector<HMENU> menus) {
+        if (auto failed = open_submenu(menus, 1); !failed.empty()) return failed;
+        shown = labels(menus[1]);
+        return choose(menus, 1, 1);
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(shown, (std::vector<std::string>{"新しい", "second"}));
+    EXPECT_EQ(recorded.copies, std::vector<std::size_t>{1});
+    EXPECT_TRUE(recorded_by_later.copies.empty());
+}
+
+// Explorer's restart, as the program sees it: its icon is gone, and the
+// new Explorer broadcasts "TaskbarCreated" to the top-level windows.
+TEST_F(TrayTest, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
+    ASSERT_TRUE(set_tray_menu(menu_with({}), recording(recorded)));
+    ASSERT_TRUE(wait_for_tray_icon());
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = message_window();
+    data.uID = notify_icon_id;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    ASSERT_TRUE(pump_until([] { return tray_icon_windows().empty(); }, 5s));
+
+    const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_TRUE(SendNotifyMessageW(HWND_BROADCAST, taskbar_created, 0, 0));
+    ASSERT_TRUE(pump_until([] { return notify_icon_shown() && tray_icon_windows().size() == 1; }, 5s));
+
+    const auto failure = click_icon(3, [&](const std::vector<HMENU>& menus) { return choose(menus, 0, 1); });
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(recorded.quits, 1) << "the icon that came back answers clicks";
+}
+
+// The balloon is a tooltip window of wine's tray, whose text is the body.
+std::optional<std::wstring> balloon_text() {
+    std::optional<std::wstring> text;
+    EnumWindows(
+        [](HWND window, LPARAM into) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, std::size(name));
+            if (std::wstring_view(name) != L"tooltips_class32" || !IsWindowVisible(window) ||
+                (GetWindowLongW(window, GWL_STYLE) & TTS_BALLOON) == 0)
+                return TRUE;
+            wchar_t content[512] = {};
+            DWORD_PTR length = 0;
+            SendMessageTimeoutW(window, WM_GETTEXT, std::size(content), reinterpret_cast<LPARAM>(content),
+                                SMTO_ABORTIFHUNG, 2000, &length);
+            *reinterpret_cast<std::optional<std::wstring>*>(into) = std::wstring(content);
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+// At start-up a notification can come before the icon; it waits for it.
+TEST_F(TrayTest, ANotificationBeforeTheIconIsShownOnceTheIconIsThere) {
+    if (notify_icon_shown()) GTEST_SKIP() << "the icon exists already in this process";
+    const std::string body(300, 'b');
+    show_desktop_notification("kavri のホットキー Ctrl+Space を登録できません", "理由: " + body);
+    ASSERT_TRUE(set_tray_menu(menu_with({}), recording(recorded)));
+    std::optional<std::wstring> text;
+    pump_until([&] { return (text = balloon_text()).has_value(); }, 15s);
+    ASSERT_TRUE(text.has_value()) << "no balloon appeared";
+    EXPECT_EQ(utf8(*text), "理由: " + std::string(255 - 5, 'b') + "…") << "cut to the field, with an ellipsis";
+}
+
+TEST(NotifyField, IsCutBetweenCodePointsWithAnEllipsis) {
+    const std::wstring flag = L"\U0001F38C"; // a surrogate pair
+    struct Case {
+        std::wstring text;
+        std::size_t field;
+        std::wstring fitted;
+    };
+    const Case cases[] = {
+        {L"", 64, L""},
+        {std::wstring(63, L'a'), 64, std::wstring(63, L'a')},
+        {std::wstring(64, L'a'), 64, std::wstring(62, L'a') + L"…"},
+        {std::wstring(61, L'a') + flag + L"z", 64, std::wstring(61, L'a') + L"…"},
+        {std::wstring(60, L'a') + flag + L"zz", 64, std::wstring(60, L'a') + flag + L"…"},
+        {L"abc", 1, L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fit_notify_field(c.text, c.field), c.fitted) << utf8(c.text);
+}
+
+} // namespace
+} // namespace kavri::platform
