@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include <windowsx.h>
 
@@ -61,13 +62,12 @@ TrayState::~TrayState() {
 }
 
 // The icon the program's resources carry (the one Explorer shows for the
-// file too), at the size of the notification area; else the window icon's
-// pixels, which every build has.
+// file too), at the notification area's size for the screen's scale; else
+// the window icon's pixels, which every build has.
 HICON load_program_icon() {
-    const auto resource = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                        GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-    if (resource != nullptr) return resource;
+    HICON resource = nullptr;
+    if (SUCCEEDED(LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), LIM_SMALL, &resource)))
+        return resource;
 
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
