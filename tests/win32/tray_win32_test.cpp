@@ -5,6 +5,7 @@
 #include "message_window_win32.h"
 #include "notify_icon_win32.h"
 #include "tray.h"
+#include "wide_text.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string utf8(std::wstring_view text) {
-    std::string out(static_cast<std::size_t>(WideCharToMultiByte(
-                        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr)),
-                    '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                        static_cast<int>(out.size()), nullptr, nullptr);
-    return out;
-}
 
 void pump_messages_for(std::chrono::milliseconds time) {
     const auto end = Clock::now() + time;
@@ -68,7 +60,7 @@ bool xdotool(const std::string& arguments) {
     const std::string done =
         "/tmp/kavri-tray-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
     const std::string line =
-        "/bin/sh -c \"DISPLAY=" + utf8(display) + " xdotool " + arguments + "; touch " + done + "\"";
+        "/bin/sh -c \"DISPLAY=" + utf8_from_wide(display) + " xdotool " + arguments + "; touch " + done + "\"";
     std::wstring wide(line.begin(), line.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -196,7 +188,7 @@ std::string shown_label(HMENU menu, int position) {
         }
         shown += *c;
     }
-    return utf8(shown);
+    return utf8_from_wide(shown);
 }
 
 std::vector<std::string> labels(HMENU menu) {
@@ -242,7 +234,7 @@ std::string window_at(POINT at) {
     GetClassNameW(window, name, std::size(name));
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    return " (at " + std::to_string(at.x) + "," + std::to_string(at.y) + " is a " + utf8(name) + " of " +
+    return " (at " + std::to_string(at.x) + "," + std::to_string(at.y) + " is a " + utf8_from_wide(name) + " of " +
            (process == GetCurrentProcessId() ? "this process" : "process " + std::to_string(process)) + ")";
 }
 
@@ -465,7 +457,8 @@ TEST_F(TrayTest, ANotificationBeforeTheIconIsShownOnceTheIconIsThere) {
     std::optional<std::wstring> text;
     pump_until([&] { return (text = balloon_text()).has_value(); }, 15s);
     ASSERT_TRUE(text.has_value()) << "no balloon appeared";
-    EXPECT_EQ(utf8(*text), "理由: " + std::string(255 - 5, 'b') + "…") << "cut to the field, with an ellipsis";
+    EXPECT_EQ(utf8_from_wide(*text), "理由: " + std::string(255 - 5, 'b') + "…")
+        << "cut to the field, with an ellipsis";
 }
 
 TEST(NotifyField, IsCutBetweenCodePointsWithAnEllipsis) {
@@ -483,7 +476,7 @@ TEST(NotifyField, IsCutBetweenCodePointsWithAnEllipsis) {
         {std::wstring(60, L'a') + flag + L"zz", 64, std::wstring(60, L'a') + flag + L"…"},
         {L"abc", 1, L""},
     };
-    for (const Case& c : cases) EXPECT_EQ(fit_notify_field(c.text, c.field), c.fitted) << utf8(c.text);
+    for (const Case& c : cases) EXPECT_EQ(fit_notify_field(c.text, c.field), c.fitted) << utf8_from_wide(c.text);
 }
 
 } // namespace
