@@ -269,9 +269,11 @@ private:
     std::jthread m_thread;
 };
 
-// One user's gesture at a time on the shared display: the tests of the
-// tray run in processes of their own, side by side.
-class TrayTest : public ::testing::Test {
+// One user's gesture at a time on the shared display. The suite's name
+// puts it among the tests that take the X focus, which ctest runs one at a
+// time; the lock keeps the tray's own tests apart wherever they are run
+// side by side all the same.
+class win32_tray_with_focus : public ::testing::Test {
 protected:
     void SetUp() override {
         m_lock = CreateMutexW(nullptr, FALSE, L"kavri-tests-tray-display");
@@ -336,7 +338,7 @@ std::string open_submenu(std::vector<HMENU>& menus, int position) {
     return {};
 }
 
-TEST_F(TrayTest, TheIconIsAddedAndALeftClickTogglesOnceAndOpensTheMenu) {
+TEST_F(win32_tray_with_focus, the_icon_is_added_and_a_left_click_release_toggles_once_and_opens_the_menu) {
     ASSERT_TRUE(set_tray_menu(menu_with({"挨拶"}), recording(recorded)));
     EXPECT_TRUE(notify_icon_shown());
     std::vector<std::string> shown;
@@ -354,7 +356,7 @@ TEST_F(TrayTest, TheIconIsAddedAndALeftClickTogglesOnceAndOpensTheMenu) {
     EXPECT_TRUE(recorded.copies.empty());
 }
 
-TEST_F(TrayTest, ARightClickOpensTheMenuWithoutTogglingAndOpenToggles) {
+TEST_F(win32_tray_with_focus, a_right_click_opens_the_menu_without_toggling_and_open_toggles) {
     ASSERT_TRUE(set_tray_menu(menu_with({}), recording(recorded)));
     std::vector<std::string> shown;
     const auto failure = click_icon(3, [&](const std::vector<HMENU>& menus) {
@@ -369,7 +371,7 @@ TEST_F(TrayTest, ARightClickOpensTheMenuWithoutTogglingAndOpenToggles) {
 
 // Titles as they are stored: long, Japanese, repeated, with the menus'
 // own marker "&"; the item chosen counts by its place, not its title.
-TEST_F(TrayTest, ASnippetItemCopiesTheSnippetAtItsPosition) {
+TEST_F(win32_tray_with_focus, a_snippet_item_copies_the_snippet_at_its_position) {
     // Wine opens no submenu wider than the screen (1600 pixels here), so the
     // longest title stays a little narrower.
     const std::string long_title = std::string(120, 'x') + "とても長いタイトル" + std::string(40, 'y');
@@ -391,7 +393,7 @@ TEST_F(TrayTest, ASnippetItemCopiesTheSnippetAtItsPosition) {
 }
 
 // Later calls swap the menu only: their actions are not the icon's.
-TEST_F(TrayTest, ASwappedMenuShowsItsTitlesAndRunsTheFirstActions) {
+TEST_F(win32_tray_with_focus, a_swapped_menu_shows_its_titles_and_runs_the_first_actions) {
     ASSERT_TRUE(set_tray_menu(menu_with({"old"}), recording(recorded)));
     ASSERT_TRUE(set_tray_menu(menu_with({"新しい", "second"}), recording(recorded_by_later)));
     std::vector<std::string> shown;
@@ -408,7 +410,7 @@ TEST_F(TrayTest, ASwappedMenuShowsItsTitlesAndRunsTheFirstActions) {
 
 // Explorer's restart, as the program sees it: its icon is gone, and the
 // new Explorer broadcasts "TaskbarCreated" to the top-level windows.
-TEST_F(TrayTest, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
+TEST_F(win32_tray_with_focus, the_icon_comes_back_when_the_taskbar_is_created_again) {
     ASSERT_TRUE(set_tray_menu(menu_with({}), recording(recorded)));
     ASSERT_TRUE(wait_for_tray_icon());
     NOTIFYICONDATAW data{};
@@ -449,7 +451,7 @@ std::optional<std::wstring> balloon_text() {
 }
 
 // At start-up a notification can come before the icon; it waits for it.
-TEST_F(TrayTest, ANotificationBeforeTheIconIsShownOnceTheIconIsThere) {
+TEST_F(win32_tray_with_focus, a_notification_before_the_icon_is_shown_once_the_icon_is_there) {
     if (notify_icon_shown()) GTEST_SKIP() << "the icon exists already in this process";
     const std::string body(300, 'b');
     show_desktop_notification("kavri のホットキー Ctrl+Space を登録できません", "理由: " + body);
@@ -461,7 +463,7 @@ TEST_F(TrayTest, ANotificationBeforeTheIconIsShownOnceTheIconIsThere) {
         << "cut to the field, with an ellipsis";
 }
 
-TEST(NotifyField, IsCutBetweenCodePointsWithAnEllipsis) {
+TEST(win32_notify_field, is_cut_between_code_points_with_an_ellipsis) {
     const std::wstring flag = L"\U0001F38C"; // a surrogate pair
     struct Case {
         std::wstring text;
