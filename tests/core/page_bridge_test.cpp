@@ -64,7 +64,10 @@ TEST(page_bridge, only_the_app_origin_is_the_app_origin) {
 // The script runs in Node.js with a stand-in host behind the post function,
 // the way a second web-view backend would supply its own.
 std::string run_in_node(const std::string& script) {
-    const fs::path file = fs::temp_directory_path() / ("kavri-bridge-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".js");
+    // ctest runs each test in a process of its own, side by side: the
+    // test's name keeps their scripts apart.
+    const fs::path file = fs::temp_directory_path() /
+                          ("kavri-bridge-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".js");
     std::ofstream(file) << script;
     std::string out;
     if (FILE* pipe = ::popen(("node " + file.string() + " 2>&1").c_str(), "r")) {
