@@ -1,0 +1,55 @@
+// The Win32 side of the launcher window, for the code that assembles it
+// (the program with WebView2, the tests with a scripted view) and for the
+// code that must reach the window itself.
+#pragma once
+
+#include "launcher_window.h"
+#include "page_assets.h"
+#include "web_view_win32.h"
+
+#include <windows.h>
+
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kavri::platform {
+
+/// Hands an address to the desktop's handler: the opener service in the program.
+using LinkOpener = std::function<std::expected<void, std::string>(std::string_view address)>;
+
+/// What the window is built from besides the window itself. The program
+/// passes WebView2, the opener service and the page built into it.
+struct LauncherWindowParts {
+    WebViewFactory make_view;
+    LinkOpener open_link;
+    std::span<const PageAsset> assets;
+};
+
+/// create_launcher_window with the given parts. Returns once the view has
+/// come up, or with the view's error when it could not be made.
+std::expected<void, std::string> create_launcher_window_from(BridgeHandler handler, LauncherWindowParts parts);
+
+/// Destroys the window without ending the event loop, as closing it would.
+void destroy_launcher_window();
+
+/// nullptr when there is no launcher window.
+HWND launcher_window_handle();
+
+/// Posts `json` to the page as a 'message' event of chrome.webview; dropped
+/// when there is no view.
+void post_to_launcher_page(std::string_view json);
+
+/// The page's own origin: only its documents get the bridge and the view
+/// never leaves it.
+bool on_page_origin(std::string_view address);
+
+/// The expression bridge_script() is given on WebView2: a call goes out as
+/// {"id": n, "message": text} through chrome.webview.postMessage and its
+/// answer comes back as a 'message' event {"id": n, "answer": text} or
+/// {"id": n, "error": text}.
+extern const std::string_view webview2_post_function;
+
+} // namespace kavri::platform

@@ -1,0 +1,463 @@
+// The launcher window on Win32 with a scripted view in it: a real window of
+// wine's, and the view's side played by the test.
+#include "launcher_window.h"
+#include "launcher_window_win32.h"
+#include "page_assets.h"
+#include "page_bridge.h"
+#include "scripted_web_view.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kavri::platform {
+namespace {
+
+using test::ScriptedViews;
+
+const std::string origin(win32_page_origin);
+
+// Runs the thread's messages until `done` holds or the time is up.
+bool pump_until(const std::function<bool()>& done, DWORD limit_ms = 5000) {
+    const ULONGLONG until = GetTickCount64() + limit_ms;
+    while (!done()) {
+        if (GetTickCount64() > until) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+struct BridgeCall {
+    std::string message;
+    BridgeReply reply;
+};
+
+// One file and no index.html to fall back to. "a{}" as brotli: one stored
+// meta-block of three bytes, then the empty last one.
+constexpr std::string_view tiny_css_brotli{
+    "\x20\x00\x10"
+    "a{}"
+    "\x03",
+    7};
+constexpr PageAsset tiny_table[] = {{"app.css", tiny_css_brotli, 3}};
+
+// The error text, or "ok".
+std::string outcome_text(const std::expected<void, std::string>& outcome) {
+    return outcome ? "ok" : outcome.error();
+}
+
+class LauncherWindow : public ::testing::Test {
+protected:
+    ScriptedViews views;
+    std::vector<BridgeCall> calls;
+    std::vector<std::string> opened;
+
+    LauncherWindowParts parts(std::span<const PageAsset> assets = page_assets()) {
+        return {.make_view = views.factory(),
+                .open_link = [this](std::string_view address) -> std::expected<void, std::string> {
+                    opened.emplace_back(address);
+                    return {};
+                },
+                .assets = assets};
+    }
+
+    std::expected<void, std::string> create(std::span<const PageAsset> assets = page_assets()) {
+        return create_launcher_window_from(
+            [this](std::string message, BridgeReply reply) {
+                calls.push_back({std::move(message), std::move(reply)});
+            },
+            parts(assets));
+    }
+
+    void TearDown() override { destroy_launcher_window(); }
+
+    test::ScriptedWebView& view() { return views.current(); }
+};
+
+TEST_F(LauncherWindow, StartsHiddenFramelessAndCentredWithThePageAndItsBridge) {
+    ASSERT_TRUE(create());
+    HWND window = launcher_window_handle();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(launcher_window_exists());
+    EXPECT_EQ(launcher_window_visible(), std::optional<bool>(false));
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    wchar_t title[32] = {};
+    GetWindowTextW(window, title, 32);
+    EXPECT_STREQ(title, L"Kavri");
+    const auto style = GetWindowLongPtrW(window, GWL_STYLE);
+    const auto ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    EXPECT_NE(style & WS_POPUP, 0) << "no title bar";
+    EXPECT_NE(style & WS_THICKFRAME, 0) << "resizable";
+    EXPECT_EQ(ex_style & WS_EX_TOOLWINDOW, 0) << "a taskbar button";
+    EXPECT_EQ(ex_style & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
+    EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_BIG, 0), 0);
+
+    // The test program declares no DPI awareness: 96 DPI, logical = physical.
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 1100);
+    EXPECT_EQ(client.bottom - client.top, 700);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 1100) << "no frame around the client area";
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    MONITORINFO monitor{.cbSize = sizeof(MONITORINFO), .rcMonitor = {}, .rcWork = {}, .dwFlags = 0};
+    GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    EXPECT_LE(std::abs((outer.left + outer.right) - (monitor.rcWork.left + monitor.rcWork.right)), 1);
+    EXPECT_LE(std::abs((outer.top + outer.bottom) - (monitor.rcWork.top + monitor.rcWork.bottom)), 1);
+
+    ASSERT_EQ(views.made.size(), 1u);
+    EXPECT_EQ(view().parent, window);
+    EXPECT_EQ(view().served_origin, origin);
+    EXPECT_EQ(view().navigations, std::vector<std::string>{origin}) << "the origin's root, not index.html";
+    ASSERT_FALSE(view().scripts.empty());
+    EXPECT_EQ(view().scripts.front(), bridge_script(webview2_post_function));
+    ASSERT_TRUE(view().bounds.has_value());
+    EXPECT_EQ(view().bounds->right - view().bounds->left, 1100);
+    EXPECT_EQ(view().bounds->bottom - view().bounds->top, 700);
+    EXPECT_EQ(view().visible, std::optional<bool>(false));
+}
+
+TEST_F(LauncherWindow, AddressesOfThePageOriginOnly) {
+    struct Case {
+        const char* address;
+        bool on_origin;
+    };
+    for (const auto& [address, expected] : {
+             Case{"https://kavri.example/", true},
+             Case{"https://kavri.example/_app/version.json?x=1", true},
+             Case{"https://kavri.example", false},
+             Case{"https://kavri.example.evil.com/", false},
+             Case{"https://kavri.example@evil.com/", false},
+             Case{"http://kavri.example/", false},
+             Case{"kavri://app/", false},
+             Case{"about:blank", false},
+             Case{"", false},
+         })
+        EXPECT_EQ(on_page_origin(address), expected) << address;
+}
+
+std::string lower(std::string text) {
+    for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+std::string header(const WebResource& resource, const std::string& name) {
+    for (const auto& [key, value] : resource.headers)
+        if (key == name) return value;
+    return {};
+}
+
+TEST_F(LauncherWindow, ServesTheBuiltInPageWithItsContentTypes) {
+    ASSERT_TRUE(create());
+    auto serve = [this](const std::string& path) { return view().events.resource_requested(origin + path); };
+    struct Case {
+        std::string path;
+        std::string content_type;
+        std::string body_begins;
+    };
+    const std::vector<Case> cases = {
+        {"", "text/html", "<!doctype html>"},
+        {"index.html", "text/html", "<!doctype html>"},
+        {"_app/version.json", "application/json", "{\"version\":\""},
+        {"_app/version.json?t=123#x", "application/json", "{\"version\":\""},
+        {"favicon.png", "image/png", "\x89PNG"},
+        {"a/route/of/the/page", "text/html", "<!doctype html>"},
+    };
+    for (const auto& c : cases) {
+        const WebResource resource = serve(c.path);
+        EXPECT_EQ(resource.status, 200) << c.path;
+        EXPECT_TRUE(header(resource, "Content-Type").starts_with(c.content_type))
+            << c.path << ": " << header(resource, "Content-Type");
+        EXPECT_EQ(header(resource, "Content-Security-Policy"),
+                  page_content_security_policy(page_inline_script_hashes()))
+            << c.path;
+        EXPECT_EQ(lower(resource.body.substr(0, c.body_begins.size())), lower(c.body_begins)) << c.path;
+    }
+    // Every file of the page, each with its type, byte for byte.
+    for (const auto& asset : page_assets()) {
+        const WebResource resource = serve(std::string(asset.key));
+        EXPECT_EQ(resource.status, 200) << asset.key;
+        EXPECT_EQ(header(resource, "Content-Type"), content_type_for(asset.key)) << asset.key;
+        EXPECT_EQ(resource.body, decompress_page_asset(asset).value()) << asset.key;
+    }
+}
+
+TEST_F(LauncherWindow, ARequestThatFindsNoFileIsNotFound) {
+    ASSERT_TRUE(create(tiny_table));
+    const WebResource found = view().events.resource_requested(origin + "app.css");
+    EXPECT_EQ(found.status, 200);
+    EXPECT_EQ(header(found, "Content-Type"), content_type_for("app.css"));
+    EXPECT_EQ(found.body, "a{}");
+
+    const WebResource missing = view().events.resource_requested(origin + "missing.js");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "asset not found: missing.js");
+    const WebResource elsewhere = view().events.resource_requested("https://example.com/app.css");
+    EXPECT_EQ(elsewhere.status, 404);
+}
+
+TEST_F(LauncherWindow, ThePageCallsTheHostAndGetsEachAnswerUnderItsCallId) {
+    ASSERT_TRUE(create());
+    view().events.message_received(origin,
+                                   R"({"id":7,"message":"{\"kind\":\"command\",\"name\":\"a\",\"args\":{}}"})");
+    view().events.message_received(origin + "some/path", R"({"id":8,"message":"second"})");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].message, R"({"kind":"command","name":"a","args":{}})");
+    EXPECT_EQ(calls[1].message, "second");
+    // Answered out of order, each under its own id.
+    calls[1].reply(std::unexpected(std::string("no such \"thing\"")));
+    calls[0].reply(std::string(R"([1,"ü"])"));
+    EXPECT_EQ(view().posted, (std::vector<std::string>{R"({"id":8,"error":"no such \"thing\""})",
+                                                       R"({"id":7,"answer":"[1,\"ü\"]"})"}));
+}
+
+TEST_F(LauncherWindow, MessagesFromAnywhereElseOrWithoutTheirShapeNeverReachTheHandler) {
+    ASSERT_TRUE(create());
+    const std::string call = R"({"id":1,"message":"{\"kind\":\"shell\",\"name\":\"window.hide\",\"args\":{}}"})";
+    for (const char* source : {"https://evil.example/", "https://kavri.example.evil.com/", "http://kavri.example/",
+                               "about:blank", "kavri://app/", ""})
+        view().events.message_received(source, call);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(view().posted.empty()) << "nothing is answered to a document that is not the page";
+
+    // From the page but not a call: no id, or no text to pass on.
+    for (const char* malformed : {"", "[1]", "\"text\"", R"({"message":"x"})", R"({"id":"2","message":"x"})"})
+        view().events.message_received(origin, malformed);
+    view().events.message_received(origin, R"({"id":3,"message":{"kind":"command"}})");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(view().posted, std::vector<std::string>{R"({"id":3,"error":"malformed bridge message"})"});
+}
+
+TEST_F(LauncherWindow, TheViewStaysOnTheOriginAndUserLinksOpenOutside) {
+    ASSERT_TRUE(create());
+    struct Case {
+        const char* address;
+        bool allowed;
+    };
+    for (const auto& [address, allowed] : {
+             Case{"https://kavri.example/", true},
+             Case{"https://kavri.example/settings", true},
+             Case{"https://example.com/", false},
+             Case{"https://kavri.example.evil.com/", false},
+             Case{"file:///C:/users/me/notes.txt", false},
+             Case{"about:blank", false},
+         }) {
+        for (bool user : {false, true})
+            EXPECT_EQ(view().events.navigation_starting(
+                          {.address = address, .user_initiated = user, .redirected = false}),
+                      allowed)
+                << address;
+    }
+    EXPECT_TRUE(opened.empty()) << "a navigation in place opens nothing, even off the origin";
+
+    struct NewWindow {
+        const char* address;
+        bool user;
+        bool opens;
+    };
+    for (const auto& [address, user, opens] : {
+             NewWindow{"https://example.com/a?b=1&c=2", true, true},
+             NewWindow{"mailto:someone@example.com", true, true},
+             NewWindow{"tel:+81-3-1234-5678", true, true},
+             NewWindow{"https://example.com/script", false, false},
+             NewWindow{"file:///C:/Windows/system32/calc.exe", true, false},
+             NewWindow{"javascript:alert(1)", true, false},
+             NewWindow{"https://kavri.example/", true, false},
+         }) {
+        opened.clear();
+        view().events.new_window_requested({.address = address, .user_initiated = user});
+        EXPECT_EQ(opened, opens ? std::vector<std::string>{address} : std::vector<std::string>{}) << address;
+    }
+}
+
+TEST_F(LauncherWindow, ShowHideAndFocusTheRealWindow) {
+    ASSERT_TRUE(create());
+    HWND window = launcher_window_handle();
+
+    EXPECT_TRUE(show_launcher_window());
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(launcher_window_visible(), std::optional<bool>(true));
+    EXPECT_EQ(view().visible, std::optional<bool>(true));
+
+    // Another window of the program in front, the launcher still shown.
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == other; }));
+    EXPECT_TRUE(IsWindowVisible(window));
+
+    const int focus_before = view().focus_calls;
+    EXPECT_TRUE(focus_launcher_window(0));
+    EXPECT_TRUE(pump_until([&] { return GetForegroundWindow() == window; }))
+        << "foreground " << GetForegroundWindow();
+    EXPECT_GT(view().focus_calls, focus_before) << "the view holds the keyboard focus inside the window";
+    DestroyWindow(other);
+
+    EXPECT_TRUE(hide_launcher_window());
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(launcher_window_visible(), std::optional<bool>(false));
+    EXPECT_EQ(view().visible, std::optional<bool>(false));
+
+    // Focus brings a hidden window back as well.
+    EXPECT_TRUE(focus_launcher_window(0));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(pump_until([&] { return GetForegroundWindow() == window; }));
+    hide_launcher_window();
+
+    // Minimized still counts as shown; showing it again restores it.
+    show_launcher_window();
+    ShowWindow(window, SW_MINIMIZE);
+    EXPECT_EQ(launcher_window_visible(), std::optional<bool>(true));
+    EXPECT_EQ(view().visible, std::optional<bool>(false));
+    EXPECT_TRUE(show_launcher_window());
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_EQ(view().visible, std::optional<bool>(true));
+}
+
+TEST_F(LauncherWindow, WithoutAWindowEveryOperationSaysNo) {
+    EXPECT_FALSE(launcher_window_exists());
+    EXPECT_EQ(launcher_window_visible(), std::nullopt);
+    EXPECT_FALSE(show_launcher_window());
+    EXPECT_FALSE(hide_launcher_window());
+    EXPECT_FALSE(focus_launcher_window(0));
+}
+
+TEST_F(LauncherWindow, AViewThatCannotBeMadeFailsTheWindowWithItsText) {
+    const std::string missing = "the WebView2 runtime is not installed; get it from Microsoft";
+    views.refuse = missing;
+    EXPECT_EQ(outcome_text(create()), missing);
+    EXPECT_FALSE(launcher_window_exists());
+
+    // A view that fails once it has been asked to come up fails it too.
+    views.refuse.reset();
+    views.comes_up = std::unexpected(std::string("the browser process did not start"));
+    EXPECT_EQ(outcome_text(create()), "the browser process did not start");
+    EXPECT_FALSE(launcher_window_exists());
+    EXPECT_EQ(views.alive(), 0);
+
+    views.comes_up = {};
+    EXPECT_TRUE(create());
+    EXPECT_TRUE(launcher_window_exists());
+}
+
+TEST_F(LauncherWindow, WaitersRunOnceThePageHasLoaded) {
+    ASSERT_TRUE(create());
+    int ran = 0;
+    when_launcher_page_loaded([&] { ++ran; });
+    EXPECT_EQ(ran, 0);
+    view().events.navigation_completed(true);
+    EXPECT_EQ(ran, 1);
+    when_launcher_page_loaded([&] { ++ran; });
+    EXPECT_EQ(ran, 2);
+    view().events.navigation_completed(true);
+    EXPECT_EQ(ran, 2);
+}
+
+TEST_F(LauncherWindow, ADeadPageIsLoadedAgainAndADeadViewReplacedUpToALimit) {
+    ASSERT_TRUE(create());
+    view().events.navigation_completed(true);
+    view().events.process_failed(WebProcessFailure::other);
+    EXPECT_EQ(view().navigations.size(), 1u) << "a helper process recovers by itself";
+
+    view().events.process_failed(WebProcessFailure::page_exited);
+    EXPECT_EQ(view().navigations, (std::vector<std::string>{origin, origin}));
+
+    // The browser gone: a new view, with the bridge and the page, and the
+    // answer to a call of the dead one goes nowhere.
+    view().events.message_received(origin, R"({"id":4,"message":"m"})");
+    ASSERT_EQ(calls.size(), 1u);
+    view().events.process_failed(WebProcessFailure::browser_exited);
+    ASSERT_TRUE(pump_until([&] { return views.made.size() == 2; }));
+    EXPECT_EQ(views.alive(), 1);
+    EXPECT_EQ(view().parent, launcher_window_handle());
+    EXPECT_EQ(view().navigations, std::vector<std::string>{origin});
+    EXPECT_EQ(view().scripts.front(), bridge_script(webview2_post_function));
+    ASSERT_TRUE(view().bounds.has_value());
+    EXPECT_EQ(view().bounds->right - view().bounds->left, 1100);
+    calls[0].reply(std::string("1"));
+    EXPECT_TRUE(view().posted.empty());
+    // The new view's page is the page: it reaches the host.
+    view().events.message_received(origin, R"({"id":1,"message":"m"})");
+    EXPECT_EQ(calls.size(), 2u);
+
+    // The third restart in a row is the last one.
+    view().events.process_failed(WebProcessFailure::page_unresponsive);
+    EXPECT_EQ(view().navigations.size(), 2u);
+    view().events.process_failed(WebProcessFailure::page_exited);
+    view().events.process_failed(WebProcessFailure::browser_exited);
+    pump_until([] { return false; }, 100);
+    EXPECT_EQ(views.made.size(), 2u);
+    EXPECT_EQ(view().navigations.size(), 2u);
+}
+
+std::vector<unsigned char> file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t big_endian(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The scripted view draws nothing: this shows the handshake with the page
+// and that the window's client area is written as a PNG of its size, not
+// what WebView2 would draw.
+TEST_F(LauncherWindow, AScreenshotWaitsForThePageToSettleAndWritesThePng) {
+    ASSERT_TRUE(create());
+    const auto path = std::filesystem::temp_directory_path() / "kavri launcher shot ✓.png";
+    std::filesystem::remove(path);
+    std::optional<std::expected<void, std::string>> outcome;
+    save_launcher_screenshot(reinterpret_cast<const char*>(path.u8string().c_str()),
+                             [&](std::expected<void, std::string> saved) { outcome = std::move(saved); });
+    EXPECT_TRUE(view().posted.empty()) << "nothing is asked of a page that has not loaded";
+    view().events.navigation_completed(true);
+    EXPECT_TRUE(IsWindowVisible(launcher_window_handle()));
+    ASSERT_EQ(view().posted.size(), 1u);
+    EXPECT_EQ(view().posted[0], R"({"settle":1})");
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_NE(view().scripts.at(1).find("settled"), std::string::npos);
+
+    view().events.message_received("https://evil.example/", R"({"settled":1})");
+    EXPECT_FALSE(outcome.has_value());
+    view().events.message_received(origin, R"({"settled":1})");
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(*outcome) << outcome->error();
+    const auto png = file_bytes(path);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(big_endian(png.data() + 16), 1100u);
+    EXPECT_EQ(big_endian(png.data() + 20), 700u);
+    std::filesystem::remove(path);
+
+    // A page whose wait failed: the screenshot fails with its text.
+    outcome.reset();
+    save_launcher_screenshot(reinterpret_cast<const char*>(path.u8string().c_str()),
+                             [&](std::expected<void, std::string> saved) { outcome = std::move(saved); });
+    ASSERT_EQ(view().posted.size(), 2u);
+    view().events.message_received(origin, R"({"settled":2,"error":"fonts"})");
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome_text(*outcome), "the page did not settle: fonts");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+} // namespace
+} // namespace kavri::platform
