@@ -1,5 +1,6 @@
 // The launcher window on Win32 with a scripted view in it: a real window of
 // wine's, and the view's side played by the test.
+#include "event_loop.h"
 #include "launcher_window.h"
 #include "launcher_window_win32.h"
 #include "page_assets.h"
@@ -225,7 +226,7 @@ TEST_F(LauncherWindow, ThePageCallsTheHostAndGetsEachAnswerUnderItsCallId) {
     // Answered out of order, each under its own id.
     calls[1].reply(std::unexpected(std::string("no such \"thing\"")));
     calls[0].reply(std::string(R"([1,"ü"])"));
-    EXPECT_EQ(view().posted, (std::vector<std::string>{R"({"id":8,"error":"no such \"thing\""})",
+    EXPECT_EQ(view().posted, (std::vector<std::string>{R"({"id":8,"failure":"no such \"thing\""})",
                                                        R"({"id":7,"answer":"[1,\"ü\"]"})"}));
 }
 
@@ -239,11 +240,11 @@ TEST_F(LauncherWindow, MessagesFromAnywhereElseOrWithoutTheirShapeNeverReachTheH
     EXPECT_TRUE(view().posted.empty()) << "nothing is answered to a document that is not the page";
 
     // From the page but not a call: no id, or no text to pass on.
-    for (const char* malformed : {"", "[1]", "\"text\"", R"({"message":"x"})", R"({"id":"2","message":"x"})"})
+    for (const char* malformed : {"", "[1]", "\"text\"", R"({"message":"x"})", R"({"id":"2","message":"x"})", R"({"id":-2,"message":"x"})"})
         view().events.message_received(origin, malformed);
     view().events.message_received(origin, R"({"id":3,"message":{"kind":"command"}})");
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(view().posted, std::vector<std::string>{R"({"id":3,"error":"malformed bridge message"})"});
+    EXPECT_EQ(view().posted, std::vector<std::string>{R"({"id":3,"failure":"malformed bridge message"})"});
 }
 
 TEST_F(LauncherWindow, TheViewStaysOnTheOriginAndUserLinksOpenOutside) {
@@ -331,6 +332,23 @@ TEST_F(LauncherWindow, ShowHideAndFocusTheRealWindow) {
     EXPECT_TRUE(show_launcher_window());
     EXPECT_FALSE(IsIconic(window));
     EXPECT_EQ(view().visible, std::optional<bool>(true));
+}
+
+// The launcher is the program's only window: closing it (Alt+F4, the
+// system menu) ends the event loop with code 0.
+TEST_F(LauncherWindow, ClosingTheWindowEndsTheProgram) {
+    int argc = 0;
+    char** argv = nullptr;
+    ASSERT_TRUE(init_desktop(argc, argv));
+    ASSERT_TRUE(create());
+    ASSERT_TRUE(show_launcher_window());
+    PostMessageW(launcher_window_handle(), WM_CLOSE, 0, 0);
+    // Should the close not end the loop, this does, with another code.
+    const UINT_PTR guard = SetTimer(nullptr, 0, 10'000, [](HWND, UINT, UINT_PTR, DWORD) { exit_event_loop(7); });
+    EXPECT_EQ(run_event_loop(), 0);
+    KillTimer(nullptr, guard);
+    EXPECT_FALSE(launcher_window_exists());
+    EXPECT_EQ(views.alive(), 0);
 }
 
 TEST_F(LauncherWindow, WithoutAWindowEveryOperationSaysNo) {

@@ -34,7 +34,7 @@ const std::string_view webview2_post_function = R"js(window.chrome && window.chr
       const call = pending.get(data.id);
       pending.delete(data.id);
       if (typeof data.answer === 'string') call.resolve(data.answer);
-      else call.reject(String(data.error));
+      else call.reject(typeof data.failure === 'string' ? data.failure : 'malformed bridge answer');
     });
     const postMessage = webview.postMessage.bind(webview);
     return (message) => new Promise((resolve, reject) => {
@@ -140,7 +140,7 @@ BridgeReply reply_for(Json id) {
         if (answer)
             message["answer"] = std::move(*answer);
         else
-            message["error"] = std::move(answer.error());
+            message["failure"] = std::move(answer.error());
         post_to_page(generation, message);
     };
 }
@@ -166,7 +166,7 @@ void on_page_message(const std::string& source, const std::string& json) {
     }
     const auto id = envelope->find("id");
     const auto message = envelope->find("message");
-    if (id == envelope->end() || !id->is_number_integer()) {
+    if (id == envelope->end() || !id->is_number_unsigned()) {
         log_warning("the page sent a bridge call without its id");
         return;
     }

@@ -49,7 +49,7 @@ bool on_page_origin(std::string_view address);
 /// The expression bridge_script() is given on WebView2: a call goes out as
 /// {"id": n, "message": text} through chrome.webview.postMessage and its
 /// answer comes back as a 'message' event {"id": n, "answer": text} or
-/// {"id": n, "error": text}.
+/// {"id": n, "failure": text}.
 extern const std::string_view webview2_post_function;
 
 } // namespace kavri::platform
