@@ -5,6 +5,7 @@
 #include "launcher_window_win32.h"
 #include "page_assets.h"
 #include "page_bridge.h"
+#include "page_bridge_channel.h"
 #include "scripted_web_view.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST_F(LauncherWindow, StartsHiddenFramelessAndCentredWithThePageAndItsBridge) {
     EXPECT_EQ(view().served_origin, origin);
     EXPECT_EQ(view().navigations, std::vector<std::string>{origin}) << "the origin's root, not index.html";
     ASSERT_FALSE(view().scripts.empty());
-    EXPECT_EQ(view().scripts.front(), bridge_script(webview2_post_function));
+    EXPECT_EQ(view().scripts.front(), bridge_script(chrome_webview_post_function()));
     ASSERT_TRUE(view().bounds.has_value());
     EXPECT_EQ(view().bounds->right - view().bounds->left, 1100);
     EXPECT_EQ(view().bounds->bottom - view().bounds->top, 700);
@@ -152,7 +153,7 @@ TEST_F(LauncherWindow, AddressesOfThePageOriginOnly) {
              Case{"about:blank", false},
              Case{"", false},
          })
-        EXPECT_EQ(on_page_origin(address), expected) << address;
+        EXPECT_EQ(on_app_origin(address, win32_page_origin), expected) << address;
 }
 
 std::string lower(std::string text) {
@@ -240,11 +241,12 @@ TEST_F(LauncherWindow, MessagesFromAnywhereElseOrWithoutTheirShapeNeverReachTheH
     EXPECT_TRUE(view().posted.empty()) << "nothing is answered to a document that is not the page";
 
     // From the page but not a call: no id, or no text to pass on.
-    for (const char* malformed : {"", "[1]", "\"text\"", R"({"message":"x"})", R"({"id":"2","message":"x"})", R"({"id":-2,"message":"x"})"})
+    for (const char* malformed :
+         {"", "[1]", "\"text\"", R"({"message":"x"})", R"({"id":"2","message":"x"})", R"({"id":-2,"message":"x"})"})
         view().events.message_received(origin, malformed);
     view().events.message_received(origin, R"({"id":3,"message":{"kind":"command"}})");
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(view().posted, std::vector<std::string>{R"({"id":3,"failure":"malformed bridge message"})"});
+    EXPECT_TRUE(view().posted.empty());
 }
 
 TEST_F(LauncherWindow, TheViewStaysOnTheOriginAndUserLinksOpenOutside) {
@@ -408,7 +410,7 @@ TEST_F(LauncherWindow, ADeadPageIsLoadedAgainAndADeadViewReplacedUpToALimit) {
     EXPECT_EQ(views.alive(), 1);
     EXPECT_EQ(view().parent, launcher_window_handle());
     EXPECT_EQ(view().navigations, std::vector<std::string>{origin});
-    EXPECT_EQ(view().scripts.front(), bridge_script(webview2_post_function));
+    EXPECT_EQ(view().scripts.front(), bridge_script(chrome_webview_post_function()));
     ASSERT_TRUE(view().bounds.has_value());
     EXPECT_EQ(view().bounds->right - view().bounds->left, 1100);
     calls[0].reply(std::string("1"));

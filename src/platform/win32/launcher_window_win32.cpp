@@ -11,12 +11,14 @@
 #include "link_policy.h"
 #include "log.h"
 #include "page_bridge.h"
+#include "page_bridge_channel.h"
 #include "system_error_win32.h"
 #include "wide_text.h"
 #include "window_icon.h"
 
 #include <dwmapi.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,25 +26,6 @@
 #include <vector>
 
 namespace kavri::platform {
-
-const std::string_view webview2_post_function = R"js(window.chrome && window.chrome.webview && ((webview) => {
-    const pending = new Map();
-    let last = 0;
-    webview.addEventListener('message', (event) => {
-      const data = event.data;
-      if (!data || typeof data !== 'object' || !pending.has(data.id)) return;
-      const call = pending.get(data.id);
-      pending.delete(data.id);
-      if (typeof data.answer === 'string') call.resolve(data.answer);
-      else call.reject(typeof data.failure === 'string' ? data.failure : 'malformed bridge answer');
-    });
-    const postMessage = webview.postMessage.bind(webview);
-    return (message) => new Promise((resolve, reject) => {
-      last += 1;
-      pending.set(last, { resolve, reject });
-      postMessage({ id: last, message });
-    });
-  })(window.chrome.webview))js";
 
 namespace {
 
@@ -104,7 +87,8 @@ WebResource not_found(std::string text) {
 }
 
 WebResource serve_asset(std::string_view address) {
-    if (!on_page_origin(address)) return not_found("not an address of the page: " + std::string(address));
+    if (!on_app_origin(address, win32_page_origin))
+        return not_found("not an address of the page: " + std::string(address));
     auto asset = resolve_page_asset(state().parts.assets, request_path(address));
     if (!asset) return not_found(asset.error());
     auto bytes = decompress_page_asset(**asset);
@@ -124,63 +108,56 @@ WebResource serve_asset(std::string_view address) {
 
 // --- The page's calls to the host ------------------------------------------------
 
-void post_to_page(unsigned generation, const Json& message) {
+void post_to_page(unsigned generation, const std::string& json) {
     auto& s = state();
     if (s.view == nullptr || s.view_generation != generation) {
         log_info("an answer for a page that has been loaded again is dropped");
         return;
     }
-    s.view->post_json(to_compact_text(message));
+    s.view->post_json(json);
 }
 
-BridgeReply reply_for(Json id) {
+BridgeReply reply_for(std::uint64_t id) {
     const unsigned generation = state().view_generation;
-    return [generation, id = std::move(id)](std::expected<std::string, std::string> answer) {
-        Json message = {{"id", id}};
-        if (answer)
-            message["answer"] = std::move(*answer);
-        else
-            message["failure"] = std::move(answer.error());
-        post_to_page(generation, message);
+    return [generation, id](std::expected<std::string, std::string> answer) {
+        post_to_page(generation, channel_answer_json(id, answer));
     };
+}
+
+// The screenshot's question to the page comes back on the same channel.
+bool is_settle_answer(const std::string& json) {
+    auto message = parse_strict_json(json);
+    if (!message || !message->is_object()) return false;
+    const auto settled = message->find("settled");
+    if (settled == message->end()) return false;
+    const auto error = message->find("error");
+    report_page_settled(*settled, error != message->end() && error->is_string()
+                                      ? std::optional<std::string>(error->get<std::string>())
+                                      : std::nullopt);
+    return true;
 }
 
 void on_page_message(const std::string& source, const std::string& json) {
     // Navigation never leaves the page's origin, so this only matters if some
     // other document ever got into the view: it gets no host access.
-    if (!on_page_origin(source)) {
+    if (!on_app_origin(source, win32_page_origin)) {
         log_warning("a message from " + source + " is not for the host; only the page may call it");
         return;
     }
-    auto envelope = parse_strict_json(json);
-    if (!envelope || !envelope->is_object()) {
-        log_warning("the page sent a message the bridge does not know");
+    if (is_settle_answer(json)) return;
+    auto call = decode_channel_call(json);
+    if (!call) {
+        log_warning("the page sent a message the host does not know: " + call.error());
         return;
     }
-    if (auto settled = envelope->find("settled"); settled != envelope->end()) {
-        const auto error = envelope->find("error");
-        report_page_settled(*settled, error != envelope->end() && error->is_string()
-                                          ? std::optional<std::string>(error->get<std::string>())
-                                          : std::nullopt);
-        return;
-    }
-    const auto id = envelope->find("id");
-    const auto message = envelope->find("message");
-    if (id == envelope->end() || !id->is_number_unsigned()) {
-        log_warning("the page sent a bridge call without its id");
-        return;
-    }
-    auto reply = reply_for(*id);
-    if (message == envelope->end() || !message->is_string()) {
-        reply(std::unexpected(std::string("malformed bridge message")));
-        return;
-    }
-    state().handler(message->get<std::string>(), std::move(reply));
+    state().handler(std::move(call->message), reply_for(call->id));
 }
 
 // --- Navigation ----------------------------------------------------------------------
 
-bool allow_navigation(const WebNavigation& navigation) { return on_page_origin(navigation.address); }
+bool allow_navigation(const WebNavigation& navigation) {
+    return on_app_origin(navigation.address, win32_page_origin);
+}
 
 // WebView2 tells whether the user asked for the new window, not which
 // button or keys did it, so a user's new window counts as a primary click
@@ -197,7 +174,7 @@ void on_new_window(const WebNewWindow& request) {
         .target_blank = true,
     };
     // The page's own addresses are https too, but no browser has them.
-    if (on_page_origin(request.address) || !wants_default_handler(link)) return;
+    if (on_app_origin(request.address, win32_page_origin) || !wants_default_handler(link)) return;
     if (auto opened = state().parts.open_link(request.address); !opened)
         log_warning("the link " + request.address + " was not opened: " + opened.error());
 }
@@ -308,7 +285,7 @@ std::expected<void, std::string> make_view() {
     auto view = s.parts.make_view(s.window, win32_page_origin, view_events(generation));
     if (!view) return std::unexpected(view.error());
     s.view = std::move(*view);
-    s.view->add_document_script(bridge_script(webview2_post_function));
+    s.view->add_document_script(bridge_script(chrome_webview_post_function()));
     s.view->add_document_script(page_settle_listener_script());
     s.view->set_bounds(client_rect(s.window));
     s.view->set_visible(IsWindowVisible(s.window) != FALSE && IsIconic(s.window) == FALSE);
@@ -498,8 +475,6 @@ void release_icons() {
 }
 
 } // namespace
-
-bool on_page_origin(std::string_view address) { return address.starts_with(win32_page_origin); }
 
 std::expected<void, std::string> create_launcher_window_from(BridgeHandler handler, LauncherWindowParts parts) {
     auto& s = state();

@@ -42,14 +42,4 @@ HWND launcher_window_handle();
 /// when there is no view.
 void post_to_launcher_page(std::string_view json);
 
-/// The page's own origin: only its documents get the bridge and the view
-/// never leaves it.
-bool on_page_origin(std::string_view address);
-
-/// The expression bridge_script() is given on WebView2: a call goes out as
-/// {"id": n, "message": text} through chrome.webview.postMessage and its
-/// answer comes back as a 'message' event {"id": n, "answer": text} or
-/// {"id": n, "failure": text}.
-extern const std::string_view webview2_post_function;
-
 } // namespace kavri::platform
