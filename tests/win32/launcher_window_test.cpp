@@ -62,7 +62,7 @@ std::string outcome_text(const std::expected<void, std::string>& outcome) {
     return outcome ? "ok" : outcome.error();
 }
 
-class LauncherWindow : public ::testing::Test {
+class launcher_window : public ::testing::Test {
 protected:
     ScriptedViews views;
     std::vector<BridgeCall> calls;
@@ -90,7 +90,11 @@ protected:
     test::ScriptedWebView& view() { return views.current(); }
 };
 
-TEST_F(LauncherWindow, StartsHiddenFramelessAndCentredWithThePageAndItsBridge) {
+// The tests that show the window take the foreground, and with it wine's X
+// focus, from whoever holds it: they run one at a time with the others that need it.
+class launcher_window_with_focus : public launcher_window {};
+
+TEST_F(launcher_window, StartsHiddenFramelessAndCentredWithThePageAndItsBridge) {
     ASSERT_TRUE(create());
     HWND window = launcher_window_handle();
     ASSERT_NE(window, nullptr);
@@ -137,7 +141,7 @@ TEST_F(LauncherWindow, StartsHiddenFramelessAndCentredWithThePageAndItsBridge) {
     EXPECT_EQ(view().visible, std::optional<bool>(false));
 }
 
-TEST_F(LauncherWindow, AddressesOfThePageOriginOnly) {
+TEST_F(launcher_window, AddressesOfThePageOriginOnly) {
     struct Case {
         const char* address;
         bool on_origin;
@@ -167,7 +171,7 @@ std::string header(const WebResource& resource, const std::string& name) {
     return {};
 }
 
-TEST_F(LauncherWindow, ServesTheBuiltInPageWithItsContentTypes) {
+TEST_F(launcher_window, ServesTheBuiltInPageWithItsContentTypes) {
     ASSERT_TRUE(create());
     auto serve = [this](const std::string& path) { return view().events.resource_requested(origin + path); };
     struct Case {
@@ -202,7 +206,7 @@ TEST_F(LauncherWindow, ServesTheBuiltInPageWithItsContentTypes) {
     }
 }
 
-TEST_F(LauncherWindow, ARequestThatFindsNoFileIsNotFound) {
+TEST_F(launcher_window, ARequestThatFindsNoFileIsNotFound) {
     ASSERT_TRUE(create(tiny_table));
     const WebResource found = view().events.resource_requested(origin + "app.css");
     EXPECT_EQ(found.status, 200);
@@ -216,7 +220,7 @@ TEST_F(LauncherWindow, ARequestThatFindsNoFileIsNotFound) {
     EXPECT_EQ(elsewhere.status, 404);
 }
 
-TEST_F(LauncherWindow, ThePageCallsTheHostAndGetsEachAnswerUnderItsCallId) {
+TEST_F(launcher_window, ThePageCallsTheHostAndGetsEachAnswerUnderItsCallId) {
     ASSERT_TRUE(create());
     view().events.message_received(origin,
                                    R"({"id":7,"message":"{\"kind\":\"command\",\"name\":\"a\",\"args\":{}}"})");
@@ -231,7 +235,7 @@ TEST_F(LauncherWindow, ThePageCallsTheHostAndGetsEachAnswerUnderItsCallId) {
                                                        R"({"id":7,"answer":"[1,\"ü\"]"})"}));
 }
 
-TEST_F(LauncherWindow, MessagesFromAnywhereElseOrWithoutTheirShapeNeverReachTheHandler) {
+TEST_F(launcher_window, MessagesFromAnywhereElseOrWithoutTheirShapeNeverReachTheHandler) {
     ASSERT_TRUE(create());
     const std::string call = R"({"id":1,"message":"{\"kind\":\"shell\",\"name\":\"window.hide\",\"args\":{}}"})";
     for (const char* source : {"https://evil.example/", "https://kavri.example.evil.com/", "http://kavri.example/",
@@ -249,7 +253,7 @@ TEST_F(LauncherWindow, MessagesFromAnywhereElseOrWithoutTheirShapeNeverReachTheH
     EXPECT_TRUE(view().posted.empty());
 }
 
-TEST_F(LauncherWindow, TheViewStaysOnTheOriginAndUserLinksOpenOutside) {
+TEST_F(launcher_window, TheViewStaysOnTheOriginAndUserLinksOpenOutside) {
     ASSERT_TRUE(create());
     struct Case {
         const char* address;
@@ -291,7 +295,7 @@ TEST_F(LauncherWindow, TheViewStaysOnTheOriginAndUserLinksOpenOutside) {
     }
 }
 
-TEST_F(LauncherWindow, ShowHideAndFocusTheRealWindow) {
+TEST_F(launcher_window_with_focus, ShowHideAndFocusTheRealWindow) {
     ASSERT_TRUE(create());
     HWND window = launcher_window_handle();
 
@@ -338,7 +342,7 @@ TEST_F(LauncherWindow, ShowHideAndFocusTheRealWindow) {
 
 // The launcher is the program's only window: closing it (Alt+F4, the
 // system menu) ends the event loop with code 0.
-TEST_F(LauncherWindow, ClosingTheWindowEndsTheProgram) {
+TEST_F(launcher_window_with_focus, ClosingTheWindowEndsTheProgram) {
     int argc = 0;
     char** argv = nullptr;
     ASSERT_TRUE(init_desktop(argc, argv));
@@ -353,7 +357,7 @@ TEST_F(LauncherWindow, ClosingTheWindowEndsTheProgram) {
     EXPECT_EQ(views.alive(), 0);
 }
 
-TEST_F(LauncherWindow, WithoutAWindowEveryOperationSaysNo) {
+TEST_F(launcher_window, WithoutAWindowEveryOperationSaysNo) {
     EXPECT_FALSE(launcher_window_exists());
     EXPECT_EQ(launcher_window_visible(), std::nullopt);
     EXPECT_FALSE(show_launcher_window());
@@ -361,7 +365,7 @@ TEST_F(LauncherWindow, WithoutAWindowEveryOperationSaysNo) {
     EXPECT_FALSE(focus_launcher_window(0));
 }
 
-TEST_F(LauncherWindow, AViewThatCannotBeMadeFailsTheWindowWithItsText) {
+TEST_F(launcher_window, AViewThatCannotBeMadeFailsTheWindowWithItsText) {
     const std::string missing = "the WebView2 runtime is not installed; get it from Microsoft";
     views.refuse = missing;
     EXPECT_EQ(outcome_text(create()), missing);
@@ -379,7 +383,7 @@ TEST_F(LauncherWindow, AViewThatCannotBeMadeFailsTheWindowWithItsText) {
     EXPECT_TRUE(launcher_window_exists());
 }
 
-TEST_F(LauncherWindow, WaitersRunOnceThePageHasLoaded) {
+TEST_F(launcher_window, WaitersRunOnceThePageHasLoaded) {
     ASSERT_TRUE(create());
     int ran = 0;
     when_launcher_page_loaded([&] { ++ran; });
@@ -392,7 +396,7 @@ TEST_F(LauncherWindow, WaitersRunOnceThePageHasLoaded) {
     EXPECT_EQ(ran, 2);
 }
 
-TEST_F(LauncherWindow, ADeadPageIsLoadedAgainAndADeadViewReplacedUpToALimit) {
+TEST_F(launcher_window, ADeadPageIsLoadedAgainAndADeadViewReplacedUpToALimit) {
     ASSERT_TRUE(create());
     view().events.navigation_completed(true);
     view().events.process_failed(WebProcessFailure::other);
@@ -441,7 +445,7 @@ std::uint32_t big_endian(const unsigned char* p) {
 // The scripted view draws nothing: this shows the handshake with the page
 // and that the window's client area is written as a PNG of its size, not
 // what WebView2 would draw.
-TEST_F(LauncherWindow, AScreenshotWaitsForThePageToSettleAndWritesThePng) {
+TEST_F(launcher_window_with_focus, AScreenshotWaitsForThePageToSettleAndWritesThePng) {
     ASSERT_TRUE(create());
     const auto path = std::filesystem::temp_directory_path() / "kavri launcher shot ✓.png";
     std::filesystem::remove(path);

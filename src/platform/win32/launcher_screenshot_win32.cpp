@@ -4,8 +4,8 @@
 #include "launcher_window_win32.h"
 #include "log.h"
 #include "page_settled.h"
-#include "system_error_win32.h"
 #include "wide_text.h"
+#include "windows_error_win32.h"
 
 #include <windows.h>
 
@@ -56,7 +56,7 @@ void CALLBACK on_settle_timeout(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 std::string hresult_text(const char* what, HRESULT result) {
-    return std::string(what) + ": " + system_error_text(static_cast<DWORD>(result));
+    return std::string(what) + ": " + windows_error_text(static_cast<DWORD>(result));
 }
 
 template <typename T>
@@ -139,7 +139,7 @@ std::expected<void, std::string> write_window_png(const std::string& path) {
         const DWORD error = GetLastError();
         if (bitmap != nullptr) DeleteObject(bitmap);
         if (memory != nullptr) DeleteDC(memory);
-        return std::unexpected("the launcher window cannot be read: " + system_error_text(error));
+        return std::unexpected("the launcher window cannot be read: " + windows_error_text(error));
     }
     HGDIOBJ before = SelectObject(memory, bitmap);
     const bool printed = PrintWindow(window, memory, PW_CLIENTONLY | PW_RENDERFULLCONTENT) != FALSE;
@@ -150,7 +150,7 @@ std::expected<void, std::string> write_window_png(const std::string& path) {
     SelectObject(memory, before);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    if (!printed) return std::unexpected("the launcher window cannot be read: " + system_error_text(error));
+    if (!printed) return std::unexpected("the launcher window cannot be read: " + windows_error_text(error));
     return write_png(path, width, height, pixels);
 }
 
@@ -195,7 +195,7 @@ void save_launcher_screenshot(std::string path, std::function<void(std::expected
     }
     const unsigned token = ++state().last_token;
     const UINT_PTR timer = SetTimer(nullptr, 0, settle_timeout_ms, on_settle_timeout);
-    if (timer == 0) log_warning("the screenshot waits without a time limit: " + system_error_text(GetLastError()));
+    if (timer == 0) log_warning("the screenshot waits without a time limit: " + windows_error_text(GetLastError()));
     state().waiting.emplace(token, Screenshot{std::move(path), std::move(done), timer});
     when_launcher_page_loaded([token] {
         if (!state().waiting.contains(token)) return;

@@ -12,9 +12,9 @@
 #include "log.h"
 #include "page_bridge.h"
 #include "page_bridge_channel.h"
-#include "system_error_win32.h"
 #include "wide_text.h"
 #include "window_icon.h"
+#include "windows_error_win32.h"
 
 #include <dwmapi.h>
 
@@ -311,7 +311,7 @@ std::expected<void, std::string> wait_for_view() {
             break;
         }
         if (got == -1) {
-            s.created = std::unexpected("the web view cannot be waited for: " + system_error_text(GetLastError()));
+            s.created = std::unexpected("the web view cannot be waited for: " + windows_error_text(GetLastError()));
             break;
         }
         TranslateMessage(&message);
@@ -365,7 +365,7 @@ void set_icons(HWND window) {
     s.big_icon = icon_from_rgba(GetSystemMetrics(SM_CXICON));
     s.small_icon = icon_from_rgba(GetSystemMetrics(SM_CXSMICON));
     if (s.big_icon == nullptr || s.small_icon == nullptr)
-        log_warning("the launcher window has no icon: " + system_error_text(GetLastError()));
+        log_warning("the launcher window has no icon: " + windows_error_text(GetLastError()));
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(s.big_icon));
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(s.small_icon));
 }
@@ -393,7 +393,7 @@ void place_window(HWND window) {
 void keep_drop_shadow(HWND window) {
     const MARGINS margins{0, 0, 1, 0};
     if (const HRESULT result = DwmExtendFrameIntoClientArea(window, &margins); FAILED(result))
-        log_info("the launcher window has no drop shadow: " + system_error_text(static_cast<DWORD>(result)));
+        log_info("the launcher window has no drop shadow: " + windows_error_text(static_cast<DWORD>(result)));
 }
 
 // The frame style keeps what a frame gives (resizing, maximizing, snapping,
@@ -480,14 +480,14 @@ std::expected<void, std::string> create_launcher_window_from(BridgeHandler handl
     auto& s = state();
     if (s.window != nullptr) return std::unexpected(std::string("the launcher window exists already"));
     if (!register_window_class())
-        return std::unexpected("the launcher window cannot be made: " + system_error_text(GetLastError()));
+        return std::unexpected("the launcher window cannot be made: " + windows_error_text(GetLastError()));
     // WS_EX_APPWINDOW: a taskbar button while shown, even without a caption.
     HWND window =
         CreateWindowExW(WS_EX_APPWINDOW, window_class, L"Kavri",
                         WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, 0,
                         logical_width, logical_height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr)
-        return std::unexpected("the launcher window cannot be made: " + system_error_text(GetLastError()));
+        return std::unexpected("the launcher window cannot be made: " + windows_error_text(GetLastError()));
     s.window = window;
     s.handler = std::move(handler);
     s.parts = std::move(parts);
