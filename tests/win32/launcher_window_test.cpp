@@ -383,6 +383,23 @@ TEST_F(launcher_window, AViewThatCannotBeMadeFailsTheWindowWithItsText) {
     EXPECT_TRUE(launcher_window_exists());
 }
 
+// With the program's own view on a machine without WebView2 (wine has
+// none): the window fails with the text start-up prints, and leaves nothing.
+TEST_F(launcher_window, WithWebView2MissingTheWindowFailsWithItsText) {
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    auto program_parts = parts();
+    program_parts.make_view = create_webview2;
+    const auto created = create_launcher_window_from(
+        [](std::string, BridgeReply) { ADD_FAILURE() << "no page, no call"; }, program_parts);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(
+        created.error().rfind("the web view cannot start: the Microsoft Edge WebView2 Runtime is not installed", 0),
+        0u)
+        << created.error();
+    EXPECT_FALSE(launcher_window_exists());
+    EXPECT_EQ(launcher_window_handle(), nullptr);
+}
+
 TEST_F(launcher_window, WaitersRunOnceThePageHasLoaded) {
     ASSERT_TRUE(create());
     int ran = 0;
