@@ -341,7 +341,7 @@ TEST_F(launcher_window_with_focus, ShowHideAndFocusTheRealWindow) {
 }
 
 // The launcher is the program's only window: closing it (Alt+F4, the
-// system menu) ends the event loop with code 0.
+// system menu, taskkill) ends the event loop with code 0.
 TEST_F(launcher_window_with_focus, ClosingTheWindowEndsTheProgram) {
     int argc = 0;
     char** argv = nullptr;
@@ -353,8 +353,10 @@ TEST_F(launcher_window_with_focus, ClosingTheWindowEndsTheProgram) {
     const UINT_PTR guard = SetTimer(nullptr, 0, 10'000, [](HWND, UINT, UINT_PTR, DWORD) { exit_event_loop(7); });
     EXPECT_EQ(run_event_loop(), 0);
     KillTimer(nullptr, guard);
-    EXPECT_FALSE(launcher_window_exists());
-    EXPECT_EQ(views.alive(), 0);
+    // Still there for whatever runs on the way out.
+    EXPECT_TRUE(launcher_window_exists());
+    EXPECT_TRUE(IsWindow(launcher_window_handle()));
+    EXPECT_EQ(views.alive(), 1);
 }
 
 TEST_F(launcher_window, WithoutAWindowEveryOperationSaysNo) {

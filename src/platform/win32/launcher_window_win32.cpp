@@ -59,7 +59,6 @@ struct LauncherWindowState {
     std::optional<std::expected<void, std::string>> created;
     bool page_loaded = false;
     std::vector<std::function<void()>> on_loaded;
-    bool destroying = false;
     int restarts_in_a_row = 0;
     ULONGLONG last_restart_ms = 0;
 };
@@ -441,15 +440,16 @@ LRESULT CALLBACK launcher_window_procedure(HWND window, UINT message, WPARAM wpa
         KillTimer(window, wparam);
         return 0;
     case replace_view_message: replace_view(); return 0;
-    case WM_DESTROY: {
+    // Alt+F4, the system menu's Close, and taskkill's polite request: the
+    // launcher window is the program's only window, so closing it ends the
+    // program. The window stays until then, for whatever runs on the way out.
+    case WM_CLOSE: exit_event_loop(0); return 0;
+    case WM_DESTROY:
         // The view's window is a child: it goes with this one.
         s.view.reset();
         ++s.view_generation;
         s.window = nullptr;
-        // The launcher window is the program's only window: closing it ends the program.
-        if (!s.destroying) exit_event_loop(0);
         return 0;
-    }
     default: break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
@@ -514,9 +514,7 @@ std::expected<void, std::string> create_launcher_window_from(BridgeHandler handl
 void destroy_launcher_window() {
     auto& s = state();
     if (s.window != nullptr) {
-        s.destroying = true;
         DestroyWindow(s.window);
-        s.destroying = false;
     }
     release_icons();
     s.handler = nullptr;
