@@ -123,7 +123,8 @@ BridgeReply reply_for(std::uint64_t id) {
     };
 }
 
-// The screenshot's question to the page comes back on the same channel.
+// The screenshot's question to the page comes back on the same channel,
+// looked for only in what is not a call.
 bool is_settle_answer(const std::string& json) {
     auto message = parse_strict_json(json);
     if (!message || !message->is_object()) return false;
@@ -143,13 +144,12 @@ void on_page_message(const std::string& source, const std::string& json) {
         log_warning("a message from " + source + " is not for the host; only the page may call it");
         return;
     }
-    if (is_settle_answer(json)) return;
     auto call = decode_channel_call(json);
-    if (!call) {
-        log_warning("the page sent a message the host does not know: " + call.error());
+    if (call) {
+        state().handler(std::move(call->message), reply_for(call->id));
         return;
     }
-    state().handler(std::move(call->message), reply_for(call->id));
+    if (!is_settle_answer(json)) log_warning("the page sent a message the host does not know: " + call.error());
 }
 
 // --- Navigation ----------------------------------------------------------------------
