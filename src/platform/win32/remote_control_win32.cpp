@@ -1,0 +1,133 @@
+// The remote control on Windows: the running program keeps a named mutex,
+// which tells a later copy that the place is taken, and a message-only
+// window whose class is the application id, which `kavri --toggle` finds
+// with FindWindowExW and sends one WM_COPYDATA. The window belongs to the
+// main thread, so each request is handled there, as the hotkey is.
+#include "remote_control.h"
+
+#include "log.h"
+#include "product.h"
+#include "wide_text.h"
+#include "windows_error_win32.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace kavri::platform {
+namespace {
+
+// Marks a WM_COPYDATA as one of ours; the data is the request's number.
+constexpr ULONG_PTR request_tag = 0x6b617672; // "kavr"
+// How long `kavri --toggle` waits for a copy that is busy (a long file
+// search holds its main thread) before it gives up.
+constexpr UINT answer_wait_ms = 10000;
+
+struct RemoteControlState {
+    std::function<void(RemoteRequest)> on_request;
+    HANDLE mutex = nullptr;
+    HWND window = nullptr;
+    bool started = false;
+};
+
+RemoteControlState& state() {
+    static RemoteControlState s;
+    return s;
+}
+
+std::wstring window_class_name() { return wide_from_utf8(application_id); }
+
+// Session-local, as the windows it stands for are.
+std::wstring mutex_name() { return L"Local\\" + window_class_name(); }
+
+std::uint32_t request_number(RemoteRequest request) {
+    switch (request) {
+    case RemoteRequest::toggle: return 1;
+    case RemoteRequest::show: return 2;
+    case RemoteRequest::hide: return 3;
+    }
+    return 1;
+}
+
+LRESULT CALLBACK remote_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_COPYDATA) return DefWindowProcW(window, message, wparam, lparam);
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    std::uint32_t number = 0;
+    if (data == nullptr || data->dwData != request_tag || data->cbData != sizeof number) return FALSE;
+    std::memcpy(&number, data->lpData, sizeof number);
+    for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide}) {
+        if (request_number(request) != number) continue;
+        // The sender waits for the answer, not for the work: answer first.
+        ReplyMessage(TRUE);
+        if (state().on_request) state().on_request(request);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool create_remote_window(RemoteControlState& s) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const std::wstring class_name = window_class_name();
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = remote_procedure;
+    window_class.hInstance = instance;
+    window_class.lpszClassName = class_name.c_str();
+    if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        log_warning("kavri --toggle will not reach this copy: " + windows_error_text(GetLastError()));
+        return false;
+    }
+    s.window = CreateWindowExW(0, class_name.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (s.window == nullptr) {
+        log_warning("kavri --toggle will not reach this copy: " + windows_error_text(GetLastError()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void start_remote_control(std::function<void(RemoteRequest)> on_request) {
+    auto& s = state();
+    s.on_request = std::move(on_request);
+    if (s.started) return;
+    s.started = true;
+    // The first copy keeps the place for as long as it runs; a later one
+    // leaves it alone (the handle stays open until this process ends).
+    s.mutex = CreateMutexW(nullptr, FALSE, mutex_name().c_str());
+    if (s.mutex == nullptr) {
+        log_warning("kavri --toggle will not reach this copy: " + windows_error_text(GetLastError()));
+        return;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        log_info(std::string("another process runs as ") + application_id +
+                 "; kavri --toggle reaches that one, not this copy");
+        return;
+    }
+    create_remote_window(s);
+}
+
+std::expected<void, std::string> send_remote_request(RemoteRequest request) {
+    const std::wstring class_name = window_class_name();
+    HWND target = FindWindowExW(HWND_MESSAGE, nullptr, class_name.c_str(), nullptr);
+    if (target == nullptr)
+        return std::unexpected(std::string("no kavri is running (no window of the class ") + application_id +
+                               " in this session)");
+    std::uint32_t number = request_number(request);
+    COPYDATASTRUCT data{request_tag, sizeof number, &number};
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                            answer_wait_ms, &answer) == 0) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_TIMEOUT || error == 0)
+            return std::unexpected(std::string("the running kavri did not answer within ") +
+                                   std::to_string(answer_wait_ms / 1000) + " seconds");
+        return std::unexpected("the running kavri did not take the request: " + windows_error_text(error));
+    }
+    if (answer != TRUE) return std::unexpected(std::string("the running kavri did not take the request"));
+    return {};
+}
+
+} // namespace kavri::platform
