@@ -41,7 +41,8 @@ class XOwners {
 public:
     ~XOwners() {
         for (const auto& pid : m_pids)
-            if (auto text = pid.read()) run_on_host("kill " + std::to_string(std::atoi(text->c_str())) + " 2>/dev/null; true");
+            if (auto text = pid.read())
+                run_on_host("kill " + std::to_string(std::atoi(text->c_str())) + " 2>/dev/null; true");
         for (const auto& file : m_files) file.remove();
     }
 
@@ -71,18 +72,23 @@ public:
         data.write(text);
         const HostFile script = keep(host_file("owner.tcl"));
         const HostFile ready = keep(host_file("ready"));
-        std::string tcl = "wm withdraw .\n"
-                          "set f [open " + data.unix_path + " r]\nfconfigure $f -encoding utf-8\n"
-                          "set text [read $f]\nclose $f\n"
-                          "clipboard clear\nclipboard append -- $text\n";
+        std::string tcl =
+            "wm withdraw .\n"
+            "set f [open " +
+            data.unix_path +
+            " r]\nfconfigure $f -encoding utf-8\n"
+            "set text [read $f]\nclose $f\n"
+            "clipboard clear\nclipboard append -- $text\n";
         if (!extra_target.empty()) tcl += "clipboard append -type " + extra_target + " -- 1\n";
         tcl += "update\nclose [open " + ready.unix_path + " w]\nafter 60000 exit\n";
         script.write(tcl);
         const HostFile pid = keep(host_file("pid"));
         m_pids.push_back(pid);
         EXPECT_EQ(run_on_host("wish " + script.unix_path + " >/dev/null 2>&1 & echo $! > " + pid.unix_path +
-                              "\nfor i in $(seq 500); do [ -e " + ready.unix_path + " ] && break; sleep 0.02; done\n"
-                              "[ -e " + ready.unix_path + " ]"),
+                              "\nfor i in $(seq 500); do [ -e " + ready.unix_path +
+                              " ] && break; sleep 0.02; done\n"
+                              "[ -e " +
+                              ready.unix_path + " ]"),
                   0);
     }
 
@@ -179,9 +185,9 @@ TEST_F(clipboard, an_owner_without_text_records_nothing) {
     owners.xclip("the text before");
     ASSERT_TRUE(recorded("the text before"));
     const std::string png_start("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-    for (const auto& [bytes, target] : std::vector<std::pair<std::string, std::string>>{
-             {png_start + "not really an image", "image/png"},
-             {"bytes of no text type", "application/x-kavri-test"}}) {
+    for (const auto& [bytes, target] :
+         std::vector<std::pair<std::string, std::string>>{{png_start + "not really an image", "image/png"},
+                                                          {"bytes of no text type", "application/x-kavri-test"}}) {
         const auto before = entries();
         owners.xclip(bytes, target);
         expect_passed_over(before, owners);
@@ -225,9 +231,9 @@ TEST_F(clipboard, the_formats_password_managers_set_keep_a_text_out) {
         DWORD value;
         bool kept_out;
     };
-    for (const Case& c : {Case{L"CanIncludeInClipboardHistory", 1, false},
-                          Case{L"CanIncludeInClipboardHistory", 0, true},
-                          Case{L"ExcludeClipboardContentFromMonitorProcessing", 0, true}}) {
+    for (const Case& c :
+         {Case{L"CanIncludeInClipboardHistory", 1, false}, Case{L"CanIncludeInClipboardHistory", 0, true},
+          Case{L"ExcludeClipboardContentFromMonitorProcessing", 0, true}}) {
         const auto before = entries();
         const std::string text = "marked " + std::to_string(before.size()) + (c.kept_out ? " secret" : " plain");
         put_marked_text(std::wstring(text.begin(), text.end()), c.format, c.value);

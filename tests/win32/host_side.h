@@ -22,9 +22,7 @@ struct HostFile {
 
     std::string windows_path() const { return "Z:" + unix_path; }
 
-    void write(const std::string& bytes) const {
-        std::ofstream(windows_path(), std::ios::binary) << bytes;
-    }
+    void write(const std::string& bytes) const { std::ofstream(windows_path(), std::ios::binary) << bytes; }
     std::optional<std::string> read() const {
         std::ifstream in(windows_path(), std::ios::binary);
         if (!in) return std::nullopt;
