@@ -244,6 +244,53 @@ TEST_F(clipboard, the_formats_password_managers_set_keep_a_text_out) {
     }
 }
 
+TEST_F(clipboard, a_windows_text_with_a_lone_surrogate_is_recorded_repaired) {
+    std::wstring text = L"before ";
+    text += static_cast<wchar_t>(0xD83D); // the first half of an emoji alone
+    text += L" after";
+    put_marked_text(text, L"CanIncludeInClipboardHistory", 1);
+    EXPECT_TRUE(recorded("before \xEF\xBF\xBD after"));
+}
+
+// Another program holding the clipboard open, from a thread of its own.
+class ClipboardHolder {
+public:
+    explicit ClipboardHolder(std::chrono::milliseconds time) {
+        HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_thread = std::thread([opened, time] {
+            HWND window =
+                CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            const bool held = OpenClipboard(window) != FALSE;
+            SetEvent(opened);
+            std::this_thread::sleep_for(time);
+            if (held) CloseClipboard();
+            DestroyWindow(window);
+        });
+        WaitForSingleObject(opened, INFINITE);
+        CloseHandle(opened);
+    }
+    ~ClipboardHolder() { m_thread.join(); }
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+TEST_F(clipboard, writing_waits_a_moment_for_a_busy_clipboard_and_then_says_why_it_failed) {
+    ASSERT_TRUE(write_clipboard_text("a first text")); // the writing window is there before the hold
+    {
+        const ClipboardHolder briefly(30ms);
+        EXPECT_TRUE(write_clipboard_text("written once the clipboard was free"));
+    }
+    EXPECT_TRUE(recorded("written once the clipboard was free"));
+    const ClipboardHolder long_enough(3s);
+    const auto written = write_clipboard_text("never written");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().rfind("the clipboard is held by another program: ", 0), 0u) << written.error();
+    EXPECT_GT(written.error().size(), std::string("the clipboard is held by another program: ").size());
+}
+
 TEST_F(clipboard, a_text_over_the_limit_is_not_recorded_and_watching_goes_on) {
     XOwners owners;
     owners.xclip("the text before the large one");

@@ -26,7 +26,7 @@ namespace {
 
 // Another program may hold the clipboard open for a moment (its own write,
 // or a clipboard manager reading): a few short tries before giving up.
-constexpr int open_tries = 5;
+constexpr int open_tries = 10;
 constexpr DWORD open_retry_ms = 10;
 
 // Opens the clipboard for `owner`, trying again while another program has it.
