@@ -3,6 +3,10 @@
 // copy leaves the first in place, and the sender says why when it cannot.
 #include "remote_control.h"
 
+#include "event_loop.h"
+#include "product.h"
+#include "wide_text.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -149,6 +153,35 @@ TEST(remote_control, a_second_copy_logs_that_the_first_owns_it_and_requests_stil
     EXPECT_EQ(file_text(report), "ready\nshow\n");
     EXPECT_FALSE(handled_here);
     DeleteFileW(report.c_str());
+}
+
+TEST(remote_control, a_later_copy_takes_the_requests_over_once_the_first_has_ended) {
+    int argc = 0;
+    char** argv = nullptr;
+    ASSERT_TRUE(init_desktop(argc, argv)); // the take-over comes as a task of the main thread
+    const std::wstring owner_report = temp_path(L"first");
+    Helper first("remote_control_helper.DISABLED_owns_the_remote_control", owner_report);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(pump_until([&] { return file_text(owner_report) == "ready\n"; })) << "the first copy did not start";
+
+    std::vector<std::string> handled;
+    start_remote_control([&](RemoteRequest request) { handled.push_back(name_of(request)); });
+    ASSERT_TRUE(send_remote_request(RemoteRequest::hide)); // the first copy ends once it has one
+    EXPECT_EQ(first.exit_code(), std::optional<DWORD>(0));
+    EXPECT_TRUE(pump_until([] {
+        HWND window = FindWindowExW(HWND_MESSAGE, nullptr, wide_from_utf8(application_id).c_str(), nullptr);
+        DWORD process = 0;
+        if (window != nullptr) GetWindowThreadProcessId(window, &process);
+        return process == GetCurrentProcessId();
+    })) << "this copy did not take the place over";
+
+    const std::wstring sender_report = temp_path(L"sender");
+    Helper sender("remote_control_helper.DISABLED_sends_toggle_show_hide", sender_report);
+    ASSERT_TRUE(sender.started());
+    EXPECT_EQ(sender.exit_code(), std::optional<DWORD>(0)) << file_text(sender_report);
+    EXPECT_EQ(handled, (std::vector<std::string>{"toggle", "show", "hide"}));
+    DeleteFileW(owner_report.c_str());
+    DeleteFileW(sender_report.c_str());
 }
 
 TEST(remote_control, a_copy_that_does_not_answer_makes_the_sender_give_up) {

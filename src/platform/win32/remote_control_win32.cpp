@@ -1,10 +1,11 @@
-// The remote control on Windows: the running program keeps a named mutex,
-// which tells a later copy that the place is taken, and a message-only
+// The remote control on Windows: the running program holds a named mutex,
+// which tells a later copy that the place is taken, and has a message-only
 // window whose class is the application id, which `kavri --toggle` finds
 // with FindWindowExW and sends one WM_COPYDATA. The window belongs to the
 // main thread, so each request is handled there, as the hotkey is.
 #include "remote_control.h"
 
+#include "event_loop.h"
 #include "log.h"
 #include "product.h"
 #include "wide_text.h"
@@ -29,6 +30,7 @@ struct RemoteControlState {
     std::function<void(RemoteRequest)> on_request;
     HANDLE mutex = nullptr;
     HWND window = nullptr;
+    HANDLE owner_wait = nullptr; // while a later copy waits for the first to end
     bool started = false;
 };
 
@@ -87,6 +89,52 @@ bool create_remote_window(RemoteControlState& s) {
     return true;
 }
 
+// The place belongs to the copy whose main thread holds the mutex; Windows
+// lets the next one take it once that process has ended, however it ended.
+bool take_the_place(RemoteControlState& s) {
+    const DWORD taken = WaitForSingleObject(s.mutex, 0);
+    if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) return false;
+    create_remote_window(s);
+    return true;
+}
+
+void CALLBACK owner_ended(void*, BOOLEAN);
+
+// A later copy takes the place over when the copy holding it ends, as a
+// later owner of the bus name does on Linux. Without the holder's window
+// (it is still starting, or it failed to make one) there is nothing to
+// wait on, and this copy stays as it is.
+void wait_for_the_owner_to_end() {
+    const std::wstring class_name = window_class_name();
+    HWND owner_window = FindWindowExW(HWND_MESSAGE, nullptr, class_name.c_str(), nullptr);
+    DWORD owner_id = 0;
+    if (owner_window != nullptr) GetWindowThreadProcessId(owner_window, &owner_id);
+    HANDLE owner = owner_id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, owner_id) : nullptr;
+    if (owner == nullptr) return;
+    auto& s = state();
+    if (RegisterWaitForSingleObject(&s.owner_wait, owner, owner_ended, owner, INFINITE, WT_EXECUTEONLYONCE) ==
+        FALSE) {
+        s.owner_wait = nullptr;
+        CloseHandle(owner);
+    }
+}
+
+void CALLBACK owner_ended(void* owner, BOOLEAN) {
+    // On a thread of the system's pool: the place is taken on the main thread.
+    run_on_main_thread([owner] {
+        auto& s = state();
+        UnregisterWait(s.owner_wait); // ends at once: the wait ran, and only once
+        s.owner_wait = nullptr;
+        CloseHandle(owner);
+        if (s.window != nullptr) return;
+        if (take_the_place(s))
+            log_info(std::string("the copy that ran as ") + application_id +
+                     " has ended; kavri --toggle reaches this copy now");
+        else
+            wait_for_the_owner_to_end(); // a third copy was quicker
+    });
+}
+
 } // namespace
 
 void start_remote_control(std::function<void(RemoteRequest)> on_request) {
@@ -94,19 +142,15 @@ void start_remote_control(std::function<void(RemoteRequest)> on_request) {
     s.on_request = std::move(on_request);
     if (s.started) return;
     s.started = true;
-    // The first copy keeps the place for as long as it runs; a later one
-    // leaves it alone (the handle stays open until this process ends).
     s.mutex = CreateMutexW(nullptr, FALSE, mutex_name().c_str());
     if (s.mutex == nullptr) {
         log_warning("kavri --toggle will not reach this copy: " + windows_error_text(GetLastError()));
         return;
     }
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        log_info(std::string("another process runs as ") + application_id +
-                 "; kavri --toggle reaches that one, not this copy");
-        return;
-    }
-    create_remote_window(s);
+    if (take_the_place(s)) return;
+    log_info(std::string("another process runs as ") + application_id +
+             "; kavri --toggle reaches that one, not this copy");
+    wait_for_the_owner_to_end();
 }
 
 std::expected<void, std::string> send_remote_request(RemoteRequest request) {
