@@ -123,7 +123,7 @@ void CALLBACK owner_ended(void* owner, BOOLEAN) {
     // On a thread of the system's pool: the place is taken on the main thread.
     run_on_main_thread([owner] {
         auto& s = state();
-        UnregisterWait(s.owner_wait); // ends at once: the wait ran, and only once
+        UnregisterWait(s.owner_wait); // it ran, once: this frees it
         s.owner_wait = nullptr;
         CloseHandle(owner);
         if (s.window != nullptr) return;
