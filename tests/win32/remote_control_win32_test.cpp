@@ -6,6 +6,7 @@
 #include "event_loop.h"
 #include "product.h"
 #include "wide_text.h"
+#include "win32_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +37,7 @@ const char* name_of(RemoteRequest request) {
     return "?";
 }
 
-// Handles this thread's messages until `done` holds; false after `limit`.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) DispatchMessageW(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+using testing::pump_until;
 
 std::string file_text(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -89,7 +80,8 @@ public:
 
     /// Its exit code once it ended, handling this thread's messages meanwhile.
     std::optional<DWORD> exit_code() {
-        if (!pump_until([&] { return WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0; })) return {};
+        if (!pump_until([&] { return WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0; }, 20s))
+            return {};
         DWORD code = 0;
         GetExitCodeProcess(m_process.hProcess, &code);
         return code;
@@ -110,13 +102,13 @@ void append_line(const std::wstring& path, const std::string& line) {
     std::ofstream(path.c_str(), std::ios::app | std::ios::binary) << line << "\n";
 }
 
-TEST(remote_control, with_no_copy_running_the_sender_says_so) {
+TEST(win32_remote_control, with_no_copy_running_the_sender_says_so) {
     const auto sent = send_remote_request(RemoteRequest::toggle);
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().rfind("no kavri is running", 0), 0u) << sent.error();
 }
 
-TEST(remote_control, requests_from_another_process_reach_the_handler_on_the_main_thread_in_order) {
+TEST(win32_remote_control, requests_from_another_process_reach_the_handler_on_the_main_thread_in_order) {
     const auto main_thread = std::this_thread::get_id();
     std::vector<std::string> handled;
     bool on_main_thread = true;
@@ -125,7 +117,7 @@ TEST(remote_control, requests_from_another_process_reach_the_handler_on_the_main
         on_main_thread = on_main_thread && std::this_thread::get_id() == main_thread;
     });
     const std::wstring report = temp_path(L"sender");
-    Helper sender("remote_control_helper.DISABLED_sends_toggle_show_hide", report);
+    Helper sender("win32_remote_control_helper.DISABLED_sends_toggle_show_hide", report);
     ASSERT_TRUE(sender.started());
     const auto code = sender.exit_code();
     ASSERT_TRUE(code.has_value()) << "the sender did not end";
@@ -135,11 +127,11 @@ TEST(remote_control, requests_from_another_process_reach_the_handler_on_the_main
     DeleteFileW(report.c_str());
 }
 
-TEST(remote_control, a_second_copy_logs_that_the_first_owns_it_and_requests_still_reach_the_first) {
+TEST(win32_remote_control, a_second_copy_logs_that_the_first_owns_it_and_requests_still_reach_the_first) {
     const std::wstring report = temp_path(L"owner");
-    Helper owner("remote_control_helper.DISABLED_owns_the_remote_control", report);
+    Helper owner("win32_remote_control_helper.DISABLED_owns_the_remote_control", report);
     ASSERT_TRUE(owner.started());
-    ASSERT_TRUE(pump_until([&] { return file_text(report) == "ready\n"; })) << "the first copy did not start";
+    ASSERT_TRUE(pump_until([&] { return file_text(report) == "ready\n"; }, 20s)) << "the first copy did not start";
 
     bool handled_here = false;
     ::testing::internal::CaptureStderr();
@@ -155,28 +147,30 @@ TEST(remote_control, a_second_copy_logs_that_the_first_owns_it_and_requests_stil
     DeleteFileW(report.c_str());
 }
 
-TEST(remote_control, a_later_copy_takes_the_requests_over_once_the_first_has_ended) {
-    int argc = 0;
-    char** argv = nullptr;
-    ASSERT_TRUE(init_desktop(argc, argv)); // the take-over comes as a task of the main thread
+TEST(win32_remote_control, a_later_copy_takes_the_requests_over_once_the_first_has_ended) {
+    testing::open_desktop(); // the take-over comes as a task of the main thread
     const std::wstring owner_report = temp_path(L"first");
-    Helper first("remote_control_helper.DISABLED_owns_the_remote_control", owner_report);
+    Helper first("win32_remote_control_helper.DISABLED_owns_the_remote_control", owner_report);
     ASSERT_TRUE(first.started());
-    ASSERT_TRUE(pump_until([&] { return file_text(owner_report) == "ready\n"; })) << "the first copy did not start";
+    ASSERT_TRUE(pump_until([&] { return file_text(owner_report) == "ready\n"; }, 20s))
+        << "the first copy did not start";
 
     std::vector<std::string> handled;
     start_remote_control([&](RemoteRequest request) { handled.push_back(name_of(request)); });
     ASSERT_TRUE(send_remote_request(RemoteRequest::hide)); // the first copy ends once it has one
     EXPECT_EQ(first.exit_code(), std::optional<DWORD>(0));
-    EXPECT_TRUE(pump_until([] {
-        HWND window = FindWindowExW(HWND_MESSAGE, nullptr, wide_from_utf8(application_id).c_str(), nullptr);
-        DWORD process = 0;
-        if (window != nullptr) GetWindowThreadProcessId(window, &process);
-        return process == GetCurrentProcessId();
-    })) << "this copy did not take the place over";
+    EXPECT_TRUE(pump_until(
+        [] {
+            HWND window = FindWindowExW(HWND_MESSAGE, nullptr, wide_from_utf8(application_id).c_str(), nullptr);
+            DWORD process = 0;
+            if (window != nullptr) GetWindowThreadProcessId(window, &process);
+            return process == GetCurrentProcessId();
+        },
+        20s))
+        << "this copy did not take the place over";
 
     const std::wstring sender_report = temp_path(L"sender");
-    Helper sender("remote_control_helper.DISABLED_sends_toggle_show_hide", sender_report);
+    Helper sender("win32_remote_control_helper.DISABLED_sends_toggle_show_hide", sender_report);
     ASSERT_TRUE(sender.started());
     EXPECT_EQ(sender.exit_code(), std::optional<DWORD>(0)) << file_text(sender_report);
     EXPECT_EQ(handled, (std::vector<std::string>{"toggle", "show", "hide"}));
@@ -184,7 +178,7 @@ TEST(remote_control, a_later_copy_takes_the_requests_over_once_the_first_has_end
     DeleteFileW(sender_report.c_str());
 }
 
-TEST(remote_control, a_copy_that_does_not_answer_makes_the_sender_give_up) {
+TEST(win32_remote_control, a_copy_that_does_not_answer_makes_the_sender_give_up) {
     // The remote control belongs to a thread that then never handles a message.
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -204,7 +198,7 @@ TEST(remote_control, a_copy_that_does_not_answer_makes_the_sender_give_up) {
 }
 
 // Run only as helpers of the tests above, in processes of their own.
-TEST(remote_control_helper, DISABLED_sends_toggle_show_hide) {
+TEST(win32_remote_control_helper, DISABLED_sends_toggle_show_hide) {
     for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide}) {
         const auto sent = send_remote_request(request);
         if (!sent) append_line(report_file(), sent.error());
@@ -212,11 +206,11 @@ TEST(remote_control_helper, DISABLED_sends_toggle_show_hide) {
     }
 }
 
-TEST(remote_control_helper, DISABLED_owns_the_remote_control) {
+TEST(win32_remote_control_helper, DISABLED_owns_the_remote_control) {
     std::vector<std::string> handled;
     start_remote_control([&](RemoteRequest request) { handled.push_back(name_of(request)); });
     append_line(report_file(), "ready");
-    ASSERT_TRUE(pump_until([&] { return !handled.empty(); }));
+    ASSERT_TRUE(pump_until([&] { return !handled.empty(); }, 20s));
     append_line(report_file(), handled.front());
 }
 

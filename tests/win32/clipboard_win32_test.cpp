@@ -120,7 +120,7 @@ int transfers(const HostFile& log) {
     return std::max(waits - 1, 0);
 }
 
-class clipboard : public ::testing::Test {
+class win32_clipboard : public ::testing::Test {
 protected:
     void SetUp() override {
         auto started = start_clipboard_watcher(history);
@@ -157,7 +157,7 @@ private:
     int m_skipped = 0;
 };
 
-TEST_F(clipboard, texts_copied_on_the_x_side_are_recorded_newest_first) {
+TEST_F(win32_clipboard, texts_copied_on_the_x_side_are_recorded_newest_first) {
     XOwners owners;
     const std::vector<std::string> texts{"こんにちは、世界", "emoji 📋🎉 and \u00e9", "  spaced\r\nlines\t "};
     for (const auto& text : texts) {
@@ -170,7 +170,7 @@ TEST_F(clipboard, texts_copied_on_the_x_side_are_recorded_newest_first) {
     EXPECT_EQ(entries(), (std::vector<std::string>{texts[0], texts[2], texts[1]}));
 }
 
-TEST_F(clipboard, a_written_text_is_what_x_programs_paste_and_enters_the_history) {
+TEST_F(win32_clipboard, a_written_text_is_what_x_programs_paste_and_enters_the_history) {
     const std::string text = "書き戻し 🔁 text\twith a tab";
     ASSERT_TRUE(write_clipboard_text(text));
     const HostFile pasted = host_file("pasted");
@@ -180,7 +180,7 @@ TEST_F(clipboard, a_written_text_is_what_x_programs_paste_and_enters_the_history
     EXPECT_TRUE(recorded(text)) << "the watcher sees the program's own writes too";
 }
 
-TEST_F(clipboard, an_owner_without_text_records_nothing) {
+TEST_F(win32_clipboard, an_owner_without_text_records_nothing) {
     XOwners owners;
     owners.xclip("the text before");
     ASSERT_TRUE(recorded("the text before"));
@@ -194,7 +194,7 @@ TEST_F(clipboard, an_owner_without_text_records_nothing) {
     }
 }
 
-TEST_F(clipboard, an_x_owner_marking_its_text_for_no_history_is_passed_over) {
+TEST_F(win32_clipboard, an_x_owner_marking_its_text_for_no_history_is_passed_over) {
     XOwners owners;
     owners.xclip("the text before");
     ASSERT_TRUE(recorded("the text before"));
@@ -224,7 +224,7 @@ void put_marked_text(const std::wstring& text, const wchar_t* format_name, DWORD
     DestroyWindow(window);
 }
 
-TEST_F(clipboard, the_formats_password_managers_set_keep_a_text_out) {
+TEST_F(win32_clipboard, the_formats_password_managers_set_keep_a_text_out) {
     XOwners owners;
     struct Case {
         const wchar_t* format;
@@ -244,7 +244,7 @@ TEST_F(clipboard, the_formats_password_managers_set_keep_a_text_out) {
     }
 }
 
-TEST_F(clipboard, a_windows_text_with_a_lone_surrogate_is_recorded_repaired) {
+TEST_F(win32_clipboard, a_windows_text_with_a_lone_surrogate_is_recorded_repaired) {
     std::wstring text = L"before ";
     text += static_cast<wchar_t>(0xD83D); // the first half of an emoji alone
     text += L" after";
@@ -277,7 +277,7 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(clipboard, writing_waits_a_moment_for_a_busy_clipboard_and_then_says_why_it_failed) {
+TEST_F(win32_clipboard, writing_waits_a_moment_for_a_busy_clipboard_and_then_says_why_it_failed) {
     ASSERT_TRUE(write_clipboard_text("a first text")); // the writing window is there before the hold
     {
         const ClipboardHolder briefly(30ms);
@@ -291,7 +291,7 @@ TEST_F(clipboard, writing_waits_a_moment_for_a_busy_clipboard_and_then_says_why_
     EXPECT_GT(written.error().size(), std::string("the clipboard is held by another program: ").size());
 }
 
-TEST_F(clipboard, a_text_over_the_limit_is_not_recorded_and_watching_goes_on) {
+TEST_F(win32_clipboard, a_text_over_the_limit_is_not_recorded_and_watching_goes_on) {
     XOwners owners;
     owners.xclip("the text before the large one");
     ASSERT_TRUE(recorded("the text before the large one"));
@@ -304,7 +304,7 @@ TEST_F(clipboard, a_text_over_the_limit_is_not_recorded_and_watching_goes_on) {
     large.remove();
 }
 
-TEST_F(clipboard, a_text_already_there_at_the_start_is_the_first_entry) {
+TEST_F(win32_clipboard, a_text_already_there_at_the_start_is_the_first_entry) {
     watcher.reset();
     XOwners owners;
     owners.xclip("there before the watcher");
@@ -315,7 +315,7 @@ TEST_F(clipboard, a_text_already_there_at_the_start_is_the_first_entry) {
 
 // A stop that waited for a clock, or for a message that never comes, would
 // hang here; the figure itself is measured in bench/.
-TEST_F(clipboard, the_watcher_stops_when_destroyed_at_any_moment) {
+TEST_F(win32_clipboard, the_watcher_stops_when_destroyed_at_any_moment) {
     for (const auto idle : {0ms, 50ms, 1500ms}) {
         std::this_thread::sleep_for(idle);
         auto stopped = std::async(std::launch::async, [&] { watcher.reset(); });
