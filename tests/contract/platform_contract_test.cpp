@@ -1,6 +1,6 @@
 // What the program relies on from every desktop backend, written only
 // against the platform headers: the same tests run on the Linux desktop
-// (under a private display) and on the null one.
+// (under a private display), on the null one, and on Windows under wine.
 #include "clipboard.h"
 #include "event_loop.h"
 #include "hotkey.h"
@@ -43,9 +43,17 @@ TEST(platform_contract, tasks_from_other_threads_run_on_the_main_thread_in_order
     EXPECT_TRUE(on_main);
 }
 
+// The requests to stop that reach a program from outside: a terminal's
+// hang-up on POSIX systems, a console's Ctrl+Break on Windows.
+#if defined(_WIN32)
+constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGBREAK};
+#else
+constexpr int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
+#endif
+
 TEST(platform_contract, a_stop_signal_ends_the_loop_with_exit_code_zero) {
     exit_on_stop_signals();
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : stop_signals) {
         ASSERT_EQ(std::raise(signal), 0);
         EXPECT_EQ(run_event_loop(), 0) << signal;
     }
