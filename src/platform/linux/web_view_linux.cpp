@@ -59,13 +59,17 @@ struct PendingReply {
 };
 
 // The value crosses as JSON text that the page script parses: objects
-// handed over as values would lose the order of their members.
+// handed over as values would lose the order of their members. The text is
+// handed over with its length: made from a C string, JavaScriptCore first
+// widens every character to UTF-16 even when the text is ASCII, which for
+// an answer of many snippets takes milliseconds of the main thread.
 void give_answer(const PendingReply& pending, const std::expected<std::string, std::string>& answer) {
     if (!answer) {
         webkit_script_message_reply_return_error_message(pending.reply.get(), answer.error().c_str());
         return;
     }
-    const GObjectOwned<JSCValue> result(jsc_value_new_string(pending.context.get(), answer->c_str()));
+    const GBytesOwned text(g_bytes_new_static(answer->data(), answer->size()));
+    const GObjectOwned<JSCValue> result(jsc_value_new_string_from_bytes(pending.context.get(), text.get()));
     webkit_script_message_reply_return_value(pending.reply.get(), result.get());
 }
 
