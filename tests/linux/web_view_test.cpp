@@ -235,6 +235,25 @@ TEST_F(WebViewTest, SnippetCommandsStoreListAndDeleteInOrder) {
     EXPECT_EQ(invoke("get_snippets"), Json::parse(R"([{"title":"b","content":"second","tags":null}])"));
 }
 
+// Answers cross as text with its length, so what is not plain ASCII, a
+// NUL written as an escape and a long answer must all arrive whole.
+TEST_F(WebViewTest, AnswersArriveWholeWhateverTheirCharacters) {
+    const std::string texts[] = {
+        "スニペット 日本語",
+        "emoji 📋 and é ü ß",
+        std::string("before\0after", 12),
+        "\"quoted\" \\ back\tslash\nnew line",
+        std::string(300000, 'a') + "終",
+    };
+    for (const std::string& text : texts) {
+        fs::remove_all(home() / ".kavri");
+        const Json args{{"title", "t"}, {"content", text}, {"tags", {text}}};
+        ASSERT_EQ(invoke("save_snippet", args.dump()), Json(nullptr)) << text.substr(0, 40);
+        EXPECT_EQ(invoke("get_snippets"), Json::array({Json{{"title", "t"}, {"content", text}, {"tags", {text}}}}))
+            << text.substr(0, 40);
+    }
+}
+
 TEST_F(WebViewTest, SearchFilesLooksInTheFoldersOfTheStoredSettings) {
     const fs::path folder = home() / "search-here";
     fs::create_directories(folder / "sub");
