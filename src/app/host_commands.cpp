@@ -4,6 +4,7 @@
 #include "event_loop.h"
 #include "file_search.h"
 #include "launcher_actions.h"
+#include "log.h"
 #include "open_windows.h"
 #include "opener.h"
 #include "snippets.h"
@@ -114,7 +115,11 @@ CommandResult get_clipboard_history(const ClipboardHistory& history, const Json&
 // A desktop that cannot be asked has no windows to offer.
 CommandResult app_get_open_windows(const Json&) {
     auto windows = platform::list_open_windows();
-    return open_windows_to_json(windows ? *windows : std::vector<OpenWindowInfo>{});
+    if (!windows) {
+        log_warning("the open windows cannot be listed: " + windows.error());
+        return open_windows_to_json({});
+    }
+    return open_windows_to_json(*windows);
 }
 
 } // namespace
