@@ -1,11 +1,11 @@
 #include "autostart.h"
 
 #include "data_dir.h"
+#include "environment.h"
 #include "file_io.h"
 #include "product.h"
 #include "utf8_path.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace kavri {
@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> autostart_folder() {
     // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && path_from_utf8(config).is_absolute())
-        return path_from_utf8(config) / "autostart";
+    if (const auto config = environment_variable("XDG_CONFIG_HOME"); config && path_from_utf8(*config).is_absolute())
+        return path_from_utf8(*config) / "autostart";
     if (auto home = home_folder()) return *home / ".config" / "autostart";
     return std::nullopt;
 }

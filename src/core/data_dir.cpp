@@ -1,10 +1,10 @@
 #include "data_dir.h"
 
+#include "environment.h"
 #include "file_io.h"
 #include "unicode_text.h"
 #include "utf8_path.h"
 
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
@@ -14,10 +14,10 @@ namespace {
 // An empty value is treated as unset: it would put the data directory in
 // whatever folder the program happens to be started from.
 std::optional<std::filesystem::path> usable_folder_variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    if (!is_valid_utf8(value)) return std::nullopt;
-    return path_from_utf8(value);
+    const auto value = environment_variable(name);
+    if (!value || value->empty()) return std::nullopt;
+    if (!is_valid_utf8(*value)) return std::nullopt;
+    return path_from_utf8(*value);
 }
 
 std::optional<std::filesystem::path> data_file(const char* name) {
