@@ -11,10 +11,12 @@
 namespace kavri {
 
 /// The path named by the UTF-8 text. On POSIX systems the bytes are kept as
-/// they are, valid or not.
+/// they are, valid or not; on Windows each ill-formed sequence becomes U+FFFD.
+/// Never throws. (The platform file layer implements these.)
 std::filesystem::path path_from_utf8(std::string_view text);
 
-/// The path's name as UTF-8 text (on POSIX systems, its bytes as they are).
+/// The path's name as UTF-8 text (on POSIX systems, its bytes as they are;
+/// on Windows an unpaired surrogate becomes U+FFFD). Never throws.
 std::string utf8_from_path(const std::filesystem::path& path);
 
 } // namespace kavri

@@ -1,3 +1,4 @@
+// A POSIX path is bytes; UTF-8 text and path names are the same bytes.
 #include "utf8_path.h"
 
 namespace kavri {
