@@ -15,7 +15,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
 
 namespace kavri {
 namespace {
@@ -58,6 +62,15 @@ private:
 // Other programs (and other copies of this one) may read, write and rename
 // over a file while it is open here: nothing is held against them.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A file that is open anywhere cannot be renamed over, even when every
+// handle allows it. This process's own handles on the files it reads are
+// held under this lock, which the replacing rename takes exclusively, so a
+// reader in another thread never makes a write fail.
+std::shared_mutex& open_handles() {
+    static std::shared_mutex lock;
+    return lock;
+}
 
 // Backup semantics lets a folder be opened too, so that it can be told apart
 // from a file rather than refused as access denied.
@@ -111,6 +124,14 @@ bool write_all(HANDLE handle, std::string_view bytes) {
 constexpr DWORD kept_attributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// CreateFileW takes only some attributes at creation (not the index one),
+// so they are set on the open file; zero times leave the times as they are.
+bool set_attributes(HANDLE handle, DWORD attributes) {
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = attributes;
+    return ::SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info) != 0;
+}
+
 struct TemporaryFile {
     std::filesystem::path path;
     HANDLE handle;
@@ -119,8 +140,7 @@ struct TemporaryFile {
 // CREATE_NEW makes the name ours alone; the process id and a counter keep two
 // writers (two copies of the program, two threads) from trying the same one.
 // No sharing: nobody opens it while it is written.
-std::expected<TemporaryFile, std::string> create_temporary_beside(const std::filesystem::path& target,
-                                                                  DWORD attributes) {
+std::expected<TemporaryFile, std::string> create_temporary_beside(const std::filesystem::path& target) {
     static std::atomic<std::uint64_t> counter{0};
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
@@ -128,7 +148,8 @@ std::expected<TemporaryFile, std::string> create_temporary_beside(const std::fil
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path candidate =
             folder / path_from_utf8(temporary_file_name(target, process, counter++));
-        const HANDLE handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        const HANDLE handle =
+            ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return TemporaryFile{candidate, handle};
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return os_error(error);
@@ -139,18 +160,43 @@ std::expected<TemporaryFile, std::string> create_temporary_beside(const std::fil
 // Replacing goes through a rename, which the read-only attribute does not
 // stop, so a file the user marked read-only is refused here. The open for
 // writing asks the rest: the file's permissions, and whether another program
-// holds it shut.
+// holds it shut. A folder is only ever moved aside, never written (and its
+// read-only attribute only tells Explorer to look for a custom icon).
 std::expected<void, std::string> check_writable(const std::filesystem::path& path, DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return os_error(ERROR_ACCESS_DENIED);
+    const std::shared_lock looking(open_handles());
     Handle handle(::CreateFileW(path.c_str(), FILE_WRITE_DATA, share_all, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle.valid()) return os_error(::GetLastError());
     return {};
+}
+
+// Other programs (another copy of this one, a virus scanner, the search
+// indexer) hold a file for a moment too: the rename is tried again for up to
+// three seconds before that counts as a refusal. (Under wine, where the
+// tests run, a file that nothing holds any more is now and then refused for
+// up to about 1.6 s.)
+bool replace_by_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    const std::unique_lock no_own_handles(open_handles());
+    std::chrono::milliseconds pause{1};
+    std::chrono::milliseconds waited{0};
+    for (;;) {
+        if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || waited >= std::chrono::seconds(3))
+            return false;
+        std::this_thread::sleep_for(pause);
+        waited += pause;
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace
 
 FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limit) {
     FileRead result;
+    const std::shared_lock reading(open_handles());
     Handle handle(open_existing(path, GENERIC_READ));
     if (!handle.valid()) {
         const DWORD error = ::GetLastError();
@@ -208,6 +254,7 @@ FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limi
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+    const std::shared_lock looking(open_handles());
     Handle handle(open_existing(path, FILE_READ_ATTRIBUTES));
     if (!handle.valid()) return std::nullopt;
     const auto facts = facts_of(handle.get());
@@ -229,9 +276,7 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
         if (auto writable = check_writable(path, old_attributes); !writable) return writable;
     }
 
-    const DWORD attributes = replacing && (old_attributes & kept_attributes) != 0 ? old_attributes & kept_attributes
-                                                                                  : FILE_ATTRIBUTE_NORMAL;
-    auto temporary = create_temporary_beside(path, attributes);
+    auto temporary = create_temporary_beside(path);
     if (!temporary) return std::unexpected(temporary.error());
     Handle handle(temporary->handle);
     const auto fail = [&](DWORD error) {
@@ -241,14 +286,15 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
         return os_error(error);
     };
 
+    const DWORD attributes = replacing ? old_attributes & kept_attributes : 0;
+    if (attributes != 0 && !set_attributes(handle.get(), attributes)) return fail(::GetLastError());
     if (!write_all(handle.get(), bytes)) return fail(::GetLastError());
     if (!::FlushFileBuffers(handle.get())) return fail(::GetLastError());
     if (!handle.close()) return fail(::GetLastError());
     // One rename that replaces the old file or leaves it as it was; write
     // through returns only once the rename is on the disk, which is what
     // flushing the folder does on POSIX systems.
-    if (!::MoveFileExW(temporary->path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail(::GetLastError());
+    if (!replace_by_rename(temporary->path, path)) return fail(::GetLastError());
     return {};
 }
 
