@@ -27,17 +27,23 @@ bool lower_name(std::string_view name, std::string& lowered) {
     return true;
 }
 
+// Windows takes the backslash as a separator too.
+constexpr std::string_view separators =
+    std::filesystem::path::preferred_separator == '/' ? std::string_view("/") : std::string_view("/\\");
+
+bool is_separator(char c) { return separators.find(c) != std::string_view::npos; }
+
 // The starting folder's own name: its last part, ignoring trailing
 // separators and "." parts; a folder without one ("/", ".", "a/..") is named
 // by its whole text.
 std::string_view start_folder_name(std::string_view folder) {
     std::string_view rest = folder;
     while (true) {
-        while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-        if (!rest.ends_with("/.")) break;
+        while (!rest.empty() && is_separator(rest.back())) rest.remove_suffix(1);
+        if (rest.size() < 2 || rest.back() != '.' || !is_separator(rest[rest.size() - 2])) break;
         rest.remove_suffix(2);
     }
-    const std::size_t slash = rest.rfind('/');
+    const std::size_t slash = rest.find_last_of(separators);
     const std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return folder;
     return name;
