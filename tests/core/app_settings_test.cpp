@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 namespace kavri {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::make_read_only;
+using testing::os_error_text;
 using testing::scratch_home;
+using testing::separator;
 using testing::set_variable;
 using namespace std::string_literals;
 
@@ -38,14 +43,18 @@ TEST(app_settings, default_settings_file_has_eleven_lines) {
     scratch_home home;
     // A backslash and a quote in the folder name show the escaping.
     const fs::path folder = home.root() / "my \\ \"home\"";
-    set_variable("HOME", folder.string());
-    const std::string escaped_folder = home.root().string() + "/my \\\\ \\\"home\\\"";
+    set_variable("HOME", utf8_from_path(folder));
+    // Backslashes are doubled, Windows' separators among them.
+    std::string escaped_root;
+    for (const char c : utf8_from_path(home.root())) escaped_root += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const std::string escaped_separator = separator == "\\" ? "\\\\" : separator;
+    const std::string escaped_folder = escaped_root + escaped_separator + "my \\\\ \\\"home\\\"";
     const std::string expected = "{\n"
                                  "  \"shortcut\": \"Ctrl+Space\",\n"
                                  "  \"theme_color\": \"zinc\",\n"
                                  "  \"font_family\": \"sans\",\n"
                                  "  \"search_dirs\": [\n"
-                                 "    \"" + escaped_folder + "/Desktop\"\n"
+                                 "    \"" + escaped_folder + escaped_separator + "Desktop\"\n"
                                  "  ],\n"
                                  "  \"theme_mode\": \"system\",\n"
                                  "  \"show_invisibles\": false,\n"
@@ -132,7 +141,7 @@ TEST(app_settings, refuses_unusable_files_as_a_whole) {
 TEST(app_settings, first_use_gives_defaults_and_creates_only_the_folder) {
     scratch_home home;
     EXPECT_EQ(load_settings(), default_settings());
-    EXPECT_EQ(load_settings().search_dirs, std::vector<std::string>{(home.root() / "Desktop").string()});
+    EXPECT_EQ(load_settings().search_dirs, std::vector<std::string>{utf8_from_path(home.root() / "Desktop")});
     EXPECT_TRUE(fs::is_directory(home.data_dir()));
     EXPECT_TRUE(home.data_dir_names().empty());
 }
@@ -210,8 +219,9 @@ TEST(app_settings, save_to_a_read_only_file_fails_and_leaves_it_untouched) {
     scratch_home home;
     const std::string text = settings_to_text(custom_settings());
     home.write_data("settings.json", text);
-    ::chmod((home.data_dir() / "settings.json").c_str(), 0444);
-    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")), std::unexpected("Permission denied (os error 13)"s));
+    make_read_only(home.data_dir() / "settings.json");
+    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")),
+              std::unexpected(os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied)));
     EXPECT_EQ(home.read_data("settings.json"), text);
     EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"settings.json"});
 }
@@ -220,17 +230,17 @@ TEST(app_settings, save_when_the_folder_cannot_be_made_fails_with_the_system_tex
     scratch_home home;
     const fs::path file_as_home = home.root() / "plain-file";
     home.write(file_as_home, "");
-    set_variable("HOME", file_as_home.string());
+    set_variable("HOME", utf8_from_path(file_as_home));
     EXPECT_EQ(save_settings(only_required("Alt+K", "rose")),
-              std::unexpected("Failed to create the data folder: " + file_as_home.string() +
-                              ": Not a directory (os error 20)"));
+              std::unexpected("Failed to create the data folder: " + utf8_from_path(file_as_home) + ": " +
+                              os_error_text("Not a directory (os error 20)", testing::windows_error::not_a_directory)));
     EXPECT_EQ(load_settings().shortcut, "Ctrl+Space");
 }
 
 TEST(app_settings, the_data_directory_follows_home_over_userprofile) {
     scratch_home home;
     const fs::path other = home.root() / "profile";
-    set_variable("USERPROFILE", other.string());
+    set_variable("USERPROFILE", utf8_from_path(other));
     ASSERT_TRUE(save_settings(only_required("Alt+K", "rose")));
     EXPECT_TRUE(fs::exists(home.data_dir() / "settings.json"));
     EXPECT_FALSE(fs::exists(other));
@@ -264,22 +274,32 @@ TEST(app_settings, saving_over_an_unusable_file_first_keeps_it_under_a_new_name)
 TEST(app_settings, an_unusable_read_only_file_is_neither_kept_nor_replaced) {
     scratch_home home;
     home.write_data("settings.json", "not json");
-    ::chmod((home.data_dir() / "settings.json").c_str(), 0444);
-    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")), std::unexpected("Permission denied (os error 13)"s));
+    make_read_only(home.data_dir() / "settings.json");
+    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")),
+              std::unexpected(os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied)));
     EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"settings.json"});
     EXPECT_EQ(home.read_data("settings.json"), "not json");
 }
 
 // A FIFO once held start-up forever and a link to /dev/zero took all memory.
 TEST(app_settings, a_fifo_a_device_or_a_huge_file_reads_as_defaults_and_is_kept_aside_by_a_save) {
-    for (const char* kind : {"fifo", "device", "huge"}) {
+#if defined(_WIN32) // no FIFOs, and links to devices take a privilege
+    const char* const kinds[] = {"folder", "huge"};
+#else
+    const char* const kinds[] = {"fifo", "device", "huge"};
+#endif
+    for (const char* kind : kinds) {
         scratch_home home;
         const fs::path file = home.data_dir() / "settings.json";
         fs::create_directories(home.data_dir());
-        if (kind == "fifo"s) {
+        if (kind == "folder"s) {
+            fs::create_directories(file / "inside");
+#if !defined(_WIN32)
+        } else if (kind == "fifo"s) {
             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
         } else if (kind == "device"s) {
             fs::create_symlink("/dev/zero", file);
+#endif
         } else {
             home.write_data("settings.json", "{");
             fs::resize_file(file, data_file_size_limit + 1); // sparse: takes no room on disk
@@ -291,11 +311,15 @@ TEST(app_settings, a_fifo_a_device_or_a_huge_file_reads_as_defaults_and_is_kept_
         const auto names = home.data_dir_names();
         ASSERT_EQ(names.size(), 2u) << kind;
         EXPECT_EQ(fs::symlink_status(home.data_dir() / names[1]).type(),
-                  kind == "fifo"s ? fs::file_type::fifo : kind == "device"s ? fs::file_type::symlink : fs::file_type::regular)
+                  kind == "fifo"s     ? fs::file_type::fifo
+                  : kind == "device"s ? fs::file_type::symlink
+                  : kind == "folder"s ? fs::file_type::directory
+                                      : fs::file_type::regular)
             << kind << ": the thing itself is what is kept";
     }
 }
 
+#if !defined(_WIN32)
 TEST(app_settings, a_new_folder_and_file_are_private_and_an_existing_file_keeps_its_mode) {
     scratch_home home;
     ASSERT_TRUE(save_settings(only_required("Alt+K", "rose")));
@@ -313,6 +337,7 @@ TEST(app_settings, a_new_folder_and_file_are_private_and_an_existing_file_keeps_
     ASSERT_EQ(::stat(home.data_dir().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0750u);
 }
+#endif
 
 } // namespace
 } // namespace kavri

@@ -18,8 +18,13 @@ using testing::set_variable;
 TEST(autostart, folder_follows_xdg_config_home_when_absolute) {
     scratch_home home;
     saved_variable config("XDG_CONFIG_HOME");
-    set_variable("XDG_CONFIG_HOME", "/elsewhere/config");
-    EXPECT_EQ(autostart_folder(), fs::path("/elsewhere/config/autostart"));
+#if defined(_WIN32)
+    const std::string elsewhere = "C:/elsewhere/config"; // absolute there only with a drive
+#else
+    const std::string elsewhere = "/elsewhere/config";
+#endif
+    set_variable("XDG_CONFIG_HOME", elsewhere);
+    EXPECT_EQ(autostart_folder(), path_from_utf8(elsewhere) / "autostart");
     for (const char* ignored : {"relative/config", ""}) {
         set_variable("XDG_CONFIG_HOME", std::string(ignored));
         EXPECT_EQ(autostart_folder(), home.root() / ".config/autostart") << ignored;
@@ -43,12 +48,12 @@ TEST(autostart, exec_argument_is_quoted_only_where_needed) {
 TEST(autostart, on_writes_the_entry_off_removes_it_and_says_so) {
     scratch_home home;
     saved_variable config("XDG_CONFIG_HOME");
-    set_variable("XDG_CONFIG_HOME", (home.root() / "cfg").string());
-    const fs::path entry = home.root() / "cfg/autostart" / (std::string(application_id) + ".desktop");
+    set_variable("XDG_CONFIG_HOME", utf8_from_path(home.root() / "cfg"));
+    const fs::path entry = home.root() / "cfg" / "autostart" / (std::string(application_id) + ".desktop");
 
     const auto on = set_autostart(true, "/opt/kavri/bin/kavri");
     ASSERT_TRUE(on) << on.error();
-    EXPECT_NE(on->find(entry.string()), std::string::npos);
+    EXPECT_NE(on->find(utf8_from_path(entry)), std::string::npos);
     const auto text = scratch_home::read(entry);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
     EXPECT_NE(text.find("\nExec=/opt/kavri/bin/kavri\n"), std::string::npos);
@@ -68,10 +73,10 @@ TEST(autostart, a_folder_that_cannot_be_made_fails_with_the_path_and_the_reason)
     saved_variable config("XDG_CONFIG_HOME");
     // A file where the configuration folder should be: refused even for root.
     home.write(home.root() / "cfg", "not a folder");
-    set_variable("XDG_CONFIG_HOME", (home.root() / "cfg").string());
+    set_variable("XDG_CONFIG_HOME", utf8_from_path(home.root() / "cfg"));
     const auto on = set_autostart(true, "/usr/bin/kavri");
     ASSERT_FALSE(on);
-    EXPECT_NE(on.error().find((home.root() / "cfg/autostart").string()), std::string::npos) << on.error();
+    EXPECT_NE(on.error().find(utf8_from_path(home.root() / "cfg" / "autostart")), std::string::npos) << on.error();
     EXPECT_NE(on.error().find("Not a directory"), std::string::npos) << on.error();
 }
 

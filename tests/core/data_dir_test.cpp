@@ -10,6 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::scratch_home;
+using testing::separator;
 using testing::set_variable;
 
 TEST(data_dir, home_folder_takes_home_then_userprofile) {
@@ -19,15 +20,22 @@ TEST(data_dir, home_folder_takes_home_then_userprofile) {
         std::optional<std::string> userprofile;
         std::optional<std::string> expected;
     };
+    // "\xED\xA0\x80" is an unpaired surrogate: ill-formed as UTF-8 bytes,
+    // and on Windows, where values are UTF-16, the one way to be no Unicode.
     const example examples[] = {
         {"/h/one", "/h/two", "/h/one"},             // HOME wins when usable
         {std::nullopt, "/h/two", "/h/two"},
-        {"/h/\xFF", "/h/two", "/h/two"},            // not valid UTF-8
         {"", "/h/two", "/h/two"},                   // empty counts as unset
         {"/h/\xE6\x97\xA5", std::nullopt, "/h/\xE6\x97\xA5"},
+        {std::nullopt, "/h/\xE6\x97\xA5", "/h/\xE6\x97\xA5"},
         {std::nullopt, std::nullopt, std::nullopt},
         {"", "", std::nullopt},
+        {"/h/\xED\xA0\x80", "/h/two", "/h/two"},
+        {"/h/\xED\xA0\x80", "/h/x\xED\xBF\xBF", std::nullopt},
+#if !defined(_WIN32)
+        {"/h/\xFF", "/h/two", "/h/two"},            // not valid UTF-8
         {"/h/\xC3", "/h/\xFF", std::nullopt},
+#endif
     };
     for (const auto& e : examples) {
         set_variable("HOME", e.home);
@@ -35,7 +43,7 @@ TEST(data_dir, home_folder_takes_home_then_userprofile) {
         const auto folder = home_folder();
         ASSERT_EQ(folder.has_value(), e.expected.has_value()) << e.home.value_or("(unset)");
         if (folder) {
-            EXPECT_EQ(folder->string(), *e.expected);
+            EXPECT_EQ(utf8_from_path(*folder), *e.expected);
         }
     }
 }
@@ -43,7 +51,7 @@ TEST(data_dir, home_folder_takes_home_then_userprofile) {
 TEST(data_dir, paths_create_nothing_and_the_folder_is_made_with_missing_parents_but_not_the_file) {
     scratch_home home;
     const fs::path nested = home.root() / "deeper" / "home";
-    set_variable("HOME", nested.string());
+    set_variable("HOME", utf8_from_path(nested));
     const auto path = settings_path();
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, nested / ".kavri" / "settings.json");
@@ -62,25 +70,29 @@ TEST(data_dir, paths_create_nothing_and_the_folder_is_made_with_missing_parents_
 TEST(data_dir, a_home_with_japanese_and_emoji_letters_is_kept_exactly) {
     scratch_home home;
     const std::string name = "\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6\xE3\x83\xBC \xF0\x9F\x98\x80"; // ユーザー 😀
-    set_variable("HOME", home.root().string() + "/" + name);
+    set_variable("HOME", utf8_from_path(home.root()) + separator + name);
     ASSERT_TRUE(create_data_folder());
-    EXPECT_EQ(utf8_from_path(*snippets_path()), home.root().string() + "/" + name + "/.kavri/snippets.json");
+    EXPECT_EQ(utf8_from_path(*snippets_path()),
+              utf8_from_path(home.root()) + separator + name + separator + ".kavri" + separator + "snippets.json");
     EXPECT_TRUE(fs::is_directory(home.root() / path_from_utf8(name) / ".kavri"));
 }
 
 TEST(data_dir, home_with_a_trailing_separator_is_joined_without_doubling_it) {
     scratch_home home;
-    set_variable("HOME", home.root().string() + "/");
-    const auto path = snippets_path();
-    ASSERT_TRUE(path);
-    EXPECT_EQ(path->string(), home.root().string() + "/.kavri/snippets.json");
+    // Windows takes either slash as a separator.
+    for (const std::string& trailing : {std::string("/"), separator}) {
+        set_variable("HOME", utf8_from_path(home.root()) + trailing);
+        const auto path = snippets_path();
+        ASSERT_TRUE(path);
+        EXPECT_EQ(utf8_from_path(*path), utf8_from_path(home.root()) + trailing + ".kavri" + separator + "snippets.json");
+    }
 }
 
 TEST(data_dir, a_data_directory_that_cannot_be_made_still_gives_the_path) {
     scratch_home home;
     const fs::path file_as_home = home.root() / "plain-file";
     home.write(file_as_home, "x");
-    set_variable("HOME", file_as_home.string());
+    set_variable("HOME", utf8_from_path(file_as_home));
     EXPECT_EQ(settings_path(), file_as_home / ".kavri" / "settings.json");
     EXPECT_EQ(scratch_home::read(file_as_home), "x");
 }

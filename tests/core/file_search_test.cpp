@@ -1,19 +1,34 @@
 #include "file_search.h"
 
+#include "utf8_path.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #if defined(__linux__)
 #include <sys/inotify.h>
 #endif
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,12 +43,25 @@ using testing::UnorderedElementsAre;
 using testing::UnorderedElementsAreArray;
 
 // A fresh folder under the system's temporary folder, removed afterwards.
+// Its text has forward slashes on every system, which Windows takes too; the
+// paths found below it keep them (backslashed folders have their own test).
 class temp_folder {
 public:
     temp_folder() {
+#if defined(_WIN32)
+        std::random_device random;
+        for (int attempt = 0; path_.empty(); ++attempt) {
+            if (attempt == 100) throw std::runtime_error("cannot make a temporary folder");
+            const fs::path candidate = fs::temp_directory_path() / ("kavri-search-" + std::to_string(random()));
+            if (fs::create_directory(candidate)) path_ = candidate;
+        }
+#else
         std::string pattern = (fs::temp_directory_path() / "kavri-search-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw fs::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
         path_ = pattern;
+#endif
+        text_ = utf8_from_path(path_);
+        std::replace(text_.begin(), text_.end(), '\\', '/');
     }
     ~temp_folder() {
         std::error_code error;
@@ -47,10 +75,12 @@ public:
     temp_folder& operator=(const temp_folder&) = delete;
 
     const fs::path& path() const { return path_; }
-    std::string operator/(std::string_view relative) const { return path_.string() + "/" + std::string(relative); }
+    const std::string& text() const { return text_; }
+    std::string operator/(std::string_view relative) const { return text_ + "/" + std::string(relative); }
 
 private:
     fs::path path_;
+    std::string text_;
 };
 
 // Entries relative to `root`: "name/" makes a folder, "name -> target" a
@@ -58,13 +88,13 @@ private:
 void make_tree(const fs::path& root, const std::vector<std::string>& entries) {
     for (const std::string& entry : entries) {
         if (const auto arrow = entry.find(" -> "); arrow != std::string::npos) {
-            const fs::path link = root / entry.substr(0, arrow);
+            const fs::path link = root / path_from_utf8(entry.substr(0, arrow));
             fs::create_directories(link.parent_path());
-            fs::create_symlink(entry.substr(arrow + 4), link);
+            fs::create_symlink(path_from_utf8(entry.substr(arrow + 4)), link);
         } else if (entry.ends_with('/')) {
-            fs::create_directories(root / entry);
+            fs::create_directories(root / path_from_utf8(entry));
         } else {
-            const fs::path file = root / entry;
+            const fs::path file = root / path_from_utf8(entry);
             fs::create_directories(file.parent_path());
             std::ofstream{file};
         }
@@ -85,7 +115,7 @@ TEST(file_search, matches_names_of_files_and_folders_without_regard_to_case) {
         "\xE2\x84\xAA" "elvin.dat",             // KELVIN SIGN + "elvin"
         "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.pdf", // Отчёт.pdf
     });
-    const std::string root = temp.path().string();
+    const std::string root = temp.text();
     struct example {
         std::string query;
         std::vector<std::string> found;
@@ -113,6 +143,7 @@ TEST(file_search, matches_names_of_files_and_folders_without_regard_to_case) {
 }
 
 // Watches one folder for being opened, to show whether a search reads it.
+// Only Linux tells of opens; elsewhere the watch is not available.
 class open_watch {
 public:
     explicit open_watch(const fs::path& folder) {
@@ -124,7 +155,9 @@ public:
 #endif
     }
     ~open_watch() {
+#if defined(__linux__)
         if (fd_ >= 0) close(fd_);
+#endif
     }
     open_watch(const open_watch&) = delete;
     open_watch& operator=(const open_watch&) = delete;
@@ -133,8 +166,10 @@ public:
     // True when the folder was opened since the last call.
     bool opened() {
         bool any = false;
+#if defined(__linux__)
         char buffer[4096];
         while (read(fd_, buffer, sizeof buffer) > 0) any = true;
+#endif
         return any;
     }
 
@@ -146,7 +181,7 @@ TEST(file_search, blank_query_returns_nothing_without_reading_the_folders) {
     temp_folder temp;
     // Names that a walk with the blank text as needle would match.
     make_tree(temp.path(), {"with space", "with\ttab", "ideographic\xE3\x80\x80space", "folder/"});
-    const std::string root = temp.path().string();
+    const std::string root = temp.text();
     open_watch watch(temp.path());
     if (!watch.available()) GTEST_SKIP() << "needs inotify to see whether the folder is read";
 
@@ -234,8 +269,25 @@ TEST(file_search, builds_paths_from_the_folder_as_stored) {
         {"docs/sub/..", "sub", {"docs/sub/..", "docs/sub/../sub"}},
         {"docs/sub/..", "/..", {"docs/sub/.."}},
         {".", ".", {".", "./plain.txt", "./docs/sub/report.txt", "./ spaced/report.txt", "./~/report.txt"}},
+#if defined(_WIN32)
+        // Backslashes are Windows' own separators: kept, and used below.
+        {"docs\\sub", "report", {"docs\\sub\\report.txt"}},
+        {"docs\\sub\\", "report", {"docs\\sub\\report.txt"}},
+        {"docs\\sub/", "report", {"docs\\sub/report.txt"}},
+        {"docs\\sub", "sub", {"docs\\sub"}},
+        {"docs\\sub", "docs", {}},
+        {"docs\\sub\\.", "sub", {"docs\\sub\\."}},
+        {".\\docs", "report", {".\\docs\\sub\\report.txt"}},
+#endif
     };
-    for (const auto& [folder, query, found] : examples) {
+    for (const auto& [folder, query, written_found] : examples) {
+        std::vector<std::string> found = written_found;
+#if defined(_WIN32)
+        // A folder without any forward slash is walked with backslashes.
+        if (folder.find('/') == std::string::npos) {
+            for (std::string& path : found) std::replace(path.begin(), path.end(), '/', '\\');
+        }
+#endif
         const std::vector<std::string> paths = search_files(query, {folder});
         EXPECT_THAT(paths, UnorderedElementsAreArray(found)) << '"' << folder << "\" " << query;
         if (!found.empty() && !paths.empty() && found.front() == folder) {
@@ -247,17 +299,27 @@ TEST(file_search, builds_paths_from_the_folder_as_stored) {
 
 TEST(file_search, skips_folders_that_are_not_there) {
     temp_folder temp;
-    make_tree(temp.path(), {"report file", "real/report.txt", "broken -> nowhere", "file link -> report file"});
     const std::string real = temp / "real";
+#if defined(_WIN32)
+    // Links take a privilege there; and Windows drops a name's trailing
+    // spaces, so "real " is the folder "real".
+    make_tree(temp.path(), {"report file", "real/report.txt"});
+    const std::vector<std::string> unusable = {temp / "report file", temp / "missing", std::string(), " " + real,
+                                               temp / "real/report.txt/"};
+#else
+    make_tree(temp.path(), {"report file", "real/report.txt", "broken -> nowhere", "file link -> report file"});
+    const std::vector<std::string> unusable = {temp / "report file", temp / "missing", std::string(), temp / "broken",
+                                               temp / "file link", " " + real, real + " ", temp / "real/report.txt/"};
+#endif
     const char* const query = "report";
-    for (const std::string& folder : {temp / "report file", temp / "missing", std::string(), temp / "broken",
-                                      temp / "file link", " " + real, real + " ", temp / "real/report.txt/"}) {
+    for (const std::string& folder : unusable) {
         EXPECT_THAT(search_files(query, {folder}), IsEmpty()) << '"' << folder << '"';
         // A folder that cannot be used does not stop the ones after it.
         EXPECT_THAT(search_files(query, {folder, real}), ElementsAre(real + "/report.txt")) << '"' << folder << '"';
     }
 }
 
+#if !defined(_WIN32)
 TEST(file_search, links_are_matched_but_not_entered_unless_they_are_the_starting_folder) {
     temp_folder temp;
     make_tree(temp.path(), {
@@ -277,7 +339,125 @@ TEST(file_search, links_are_matched_but_not_entered_unless_they_are_the_starting
     EXPECT_THAT(search_files("match", {start_link}), ElementsAre(start_link + "/inside match.txt"));
     EXPECT_THAT(search_files("START", {start_link}), ElementsAre(start_link));
 }
+#else
+// Under wine: runs a program of the host (ln, rm) on host paths, and waits
+// until `done` says it has had its effect: wine gives no handle to wait on.
+// Wine splits the command line the Windows way, so arguments are in double
+// quotes (which no Windows path holds).
+using host_path_of = char*(__cdecl*)(const wchar_t*);
 
+host_path_of wine_host_path() {
+    return reinterpret_cast<host_path_of>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+std::string host_path(const fs::path& path) {
+    char* name = wine_host_path()(fs::absolute(path).c_str());
+    std::string text = name != nullptr ? name : "";
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return text;
+}
+
+template <typename Done>
+bool run_on_host(const wchar_t* program, std::string command, Done done) {
+    std::wstring line = path_from_utf8(command).native();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    for (int waited_ms = 0; waited_ms < 10000; waited_ms += 20) {
+        if (done()) return true;
+        ::Sleep(20);
+    }
+    return done();
+}
+
+bool is_reparse_point(const fs::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A link to a folder, removed again when it goes (before the tree, so that
+// removing the tree never follows it): a junction, which Windows makes
+// without any privilege; under wine, which makes no reparse points, a
+// symbolic link made by the host's ln, which wine lists as a reparse point.
+class folder_link {
+public:
+    folder_link(const fs::path& link, const fs::path& target) : link_(link) {
+        made_ = make_junction(target) ||
+                (wine_host_path() != nullptr &&
+                 run_on_host(L"Z:\\bin\\ln", "ln -s \"" + host_path(target) + "\" \"" + host_path(link) + "\"",
+                             [&] { return is_reparse_point(link_); }));
+        host_link_ = made_ && !junction_;
+    }
+    ~folder_link() {
+        if (junction_) {
+            ::RemoveDirectoryW(link_.c_str());
+        } else if (host_link_) {
+            const std::string host_link = host_path(link_);
+            run_on_host(L"Z:\\bin\\rm", "rm \"" + host_link + "\"",
+                        [&] { return ::GetFileAttributesW(link_.c_str()) == INVALID_FILE_ATTRIBUTES; });
+        }
+    }
+    folder_link(const folder_link&) = delete;
+    folder_link& operator=(const folder_link&) = delete;
+    bool made() const { return made_; }
+
+private:
+    // The mount point layout: tag, data length, reserved; then the offsets
+    // and lengths of the substitute and print names, and the names.
+    bool make_junction(const fs::path& target) {
+        if (!::CreateDirectoryW(link_.c_str(), nullptr)) return false;
+        const HANDLE handle = ::CreateFileW(link_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const std::wstring substitute = L"\\??\\" + fs::absolute(target).native();
+        const auto name_bytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
+        std::vector<unsigned char> buffer(8 + 8 + name_bytes + 2 * sizeof(wchar_t), 0);
+        const ULONG tag = IO_REPARSE_TAG_MOUNT_POINT;
+        const auto data_length = static_cast<USHORT>(buffer.size() - 8);
+        const USHORT fields[4] = {0, name_bytes, static_cast<USHORT>(name_bytes + sizeof(wchar_t)), 0};
+        std::memcpy(buffer.data(), &tag, 4);
+        std::memcpy(buffer.data() + 4, &data_length, 2);
+        std::memcpy(buffer.data() + 8, fields, sizeof fields);
+        std::memcpy(buffer.data() + 16, substitute.data(), name_bytes);
+        DWORD returned = 0;
+        junction_ = handle != INVALID_HANDLE_VALUE &&
+                    ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                      nullptr, 0, &returned, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+        if (!junction_) ::RemoveDirectoryW(link_.c_str());
+        return junction_;
+    }
+
+    fs::path link_;
+    bool junction_ = false;
+    bool host_link_ = false;
+    bool made_ = false;
+};
+
+TEST(file_search, links_are_matched_but_not_entered_unless_they_are_the_starting_folder) {
+    temp_folder temp;
+    make_tree(temp.path(), {"target/inside match.txt", "tree/own match.txt"});
+    const folder_link match_link(temp.path() / "tree" / "match link", temp.path() / "target");
+    const folder_link loop(temp.path() / "tree" / "loop match", temp.path() / "tree");
+    const folder_link start(temp.path() / "start link", temp.path() / "target");
+    if (!match_link.made() || !loop.made() || !start.made()) GTEST_SKIP() << "no way to make a folder link here";
+
+    const std::string tree = temp / "tree";
+    EXPECT_THAT(search_files("match", {tree}),
+                UnorderedElementsAre(tree + "/own match.txt", tree + "/match link", tree + "/loop match"));
+
+    // A starting folder that is a link is entered, under the link's own path.
+    const std::string start_link = temp / "start link";
+    EXPECT_THAT(search_files("match", {start_link}), ElementsAre(start_link + "/inside match.txt"));
+    EXPECT_THAT(search_files("START", {start_link}), ElementsAre(start_link));
+}
+#endif
+
+#if !defined(_WIN32)
 TEST(file_search, leaves_out_names_that_are_not_utf8_and_does_not_count_them) {
     temp_folder temp;
     std::vector<std::string> entries;
@@ -297,6 +477,37 @@ TEST(file_search, leaves_out_names_that_are_not_utf8_and_does_not_count_them) {
     EXPECT_EQ(paths.back(), second + "/match after");
     for (const std::string& path : paths) EXPECT_EQ(path.find_first_of("\xE9\xFF\xC0"), std::string::npos) << path;
 }
+#else
+// NTFS keeps names that are not valid UTF-16 (an unpaired surrogate); no
+// text names them, so they are left out like ill-formed names on POSIX.
+TEST(file_search, leaves_out_names_that_are_not_unicode_and_does_not_count_them) {
+    temp_folder temp;
+    std::vector<std::string> entries;
+    for (int i = 0; i < 498; ++i) entries.push_back("first/match " + std::to_string(i));
+    entries.push_back("first/sub/match fine");
+    entries.push_back("second/match after");
+    make_tree(temp.path(), entries);
+    const std::wstring lone_surrogate(1, wchar_t(0xD800));
+    const fs::path bad_file = temp.path() / "first" / (L"match bad " + lone_surrogate);
+    const fs::path bad_folder = temp.path() / "first" / (L"bad folder " + lone_surrogate);
+    const HANDLE file = ::CreateFileW(bad_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system does not keep such names (wine does not)";
+    ::CloseHandle(file);
+    ASSERT_TRUE(::CreateDirectoryW(bad_folder.c_str(), nullptr));
+    make_tree(bad_folder, {"match inside.txt"});
+    const std::string first = temp / "first";
+    const std::string second = temp / "second";
+
+    const std::vector<std::string> paths = search_files("match", {first, second});
+    EXPECT_EQ(paths.size(), 500u);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), first + "/sub/match fine"), 1);
+    EXPECT_EQ(paths.back(), second + "/match after");
+    for (const std::string& path : paths) {
+        EXPECT_EQ(path.find("bad"), std::string::npos) << path;
+        EXPECT_EQ(path.find("\xEF\xBF\xBD"), std::string::npos) << path << ": a replacement character names another file";
+    }
+}
+#endif
 
 // Every folder is followed directly by everything below it.
 void expect_depth_first(const std::vector<std::string>& paths) {
@@ -316,7 +527,7 @@ void expect_depth_first(const std::vector<std::string>& paths) {
 TEST(file_search, lists_a_folders_contents_right_after_it) {
     temp_folder temp;
     const std::string root = temp / "xroot";
-    make_tree(root, {"xa/xa1", "xa/xa2", "xb/xb1/xdeep", "xb/xb1/xdeeper/", "xb/xb2", "xc", "xd/"});
+    make_tree(path_from_utf8(root), {"xa/xa1", "xa/xa2", "xb/xb1/xdeep", "xb/xb1/xdeeper/", "xb/xb2", "xc", "xd/"});
 
     const std::vector<std::string> paths = search_files("X", {root});
     EXPECT_THAT(paths, UnorderedElementsAreArray(prefixed(root, {"", "/xa", "/xa/xa1", "/xa/xa2", "/xb", "/xb/xb1", "/xb/xb1/xdeep",
@@ -358,6 +569,7 @@ TEST(file_search, walks_trees_deeper_than_the_open_folder_budget) {
     EXPECT_THAT(search_files("bottom", {temp / "deep"}), ElementsAre(temp / level + "/bottom"));
 }
 
+#if !defined(_WIN32)
 // Runs the search as an unprivileged user when the tests run as root, since
 // root reads folders whatever their permissions say.
 std::vector<std::string> search_without_privileges(std::string_view query, const std::vector<std::string>& dirs) {
@@ -407,6 +619,51 @@ TEST(file_search, skips_a_folder_it_cannot_read_and_goes_on) {
     EXPECT_THAT(search_without_privileges("match", {temp / "locked match", temp / "z"}),
                 ElementsAre(temp / "locked match", temp / "z/match 2"));
 }
+#else
+// Held open by another program that shares nothing: the folder cannot be
+// listed, as one whose permissions keep the user out.
+class folder_held_shut {
+public:
+    explicit folder_held_shut(const fs::path& folder)
+        : handle_(::CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+    }
+    ~folder_held_shut() { ::CloseHandle(handle_); }
+    folder_held_shut(const folder_held_shut&) = delete;
+    folder_held_shut& operator=(const folder_held_shut&) = delete;
+
+private:
+    HANDLE handle_;
+};
+
+TEST(file_search, skips_a_folder_it_cannot_read_and_goes_on) {
+    temp_folder temp;
+    make_tree(temp.path(), {"a/match 1", "locked match/match hidden", "locked match/sub/match hidden too", "z/match 2", "match 3"});
+    const std::string root = temp.text();
+    folder_held_shut shut(temp.path() / "locked match");
+
+    // The locked folder is still matched by its own name; only its contents are out of reach.
+    EXPECT_THAT(search_files("match", {root}),
+                UnorderedElementsAre(root + "/a/match 1", root + "/locked match", root + "/z/match 2", root + "/match 3"));
+    // A locked starting folder is matched by its name and yields nothing more.
+    EXPECT_THAT(search_files("match", {temp / "locked match", temp / "z"}),
+                ElementsAre(temp / "locked match", temp / "z/match 2"));
+}
+
+// Paths come back the way Windows writes them when the folder is written so,
+// and Japanese and emoji names come through whole.
+TEST(file_search, backslashed_folders_give_backslashed_paths_and_names_keep_their_letters) {
+    temp_folder temp;
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";   // 日本語
+    const std::string emoji = "\xF0\x9F\x98\x80 \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB"; // 😀 👨‍💻
+    make_tree(temp.path(), {japanese + "/" + emoji + ".txt", japanese + "/sub/match.txt"});
+    const std::string root = utf8_from_path(temp.path().native());
+    ASSERT_NE(root.find('\\'), std::string::npos);
+    EXPECT_THAT(search_files("\xF0\x9F\x98\x80", {root}), ElementsAre(root + "\\" + japanese + "\\" + emoji + ".txt"));
+    EXPECT_THAT(search_files("match", {root + "\\"}), ElementsAre(root + "\\" + japanese + "\\sub\\match.txt"));
+    EXPECT_THAT(search_files(japanese, {root + "\\" + japanese}), ElementsAre(root + "\\" + japanese));
+}
+#endif
 
 } // namespace
 } // namespace kavri

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 
 namespace kavri {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::make_read_only;
+using testing::os_error_text;
 using testing::scratch_home;
 using testing::set_variable;
 using namespace std::string_literals;
@@ -206,15 +210,17 @@ TEST(snippets, a_file_that_cannot_be_read_is_kept_too) {
 TEST(snippets, an_unusable_read_only_file_is_neither_kept_nor_replaced) {
     scratch_home home;
     home.write_data("snippets.json", "not json");
-    ::chmod((home.data_dir() / "snippets.json").c_str(), 0444);
-    EXPECT_EQ(save_snippet(titled("x")), std::unexpected("Permission denied (os error 13)"s));
-    EXPECT_EQ(delete_snippet("x"), std::unexpected("Permission denied (os error 13)"s));
+    make_read_only(home.data_dir() / "snippets.json");
+    const std::string denied = os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied);
+    EXPECT_EQ(save_snippet(titled("x")), std::unexpected(denied));
+    EXPECT_EQ(delete_snippet("x"), std::unexpected(denied));
     EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"snippets.json"});
     EXPECT_EQ(home.read_data("snippets.json"), "not json");
 }
 
 // A file-size limit makes the write of the new list fail after the old
 // file was moved aside; it is then put back where it was.
+#if !defined(_WIN32)
 TEST(snippets, an_unusable_file_kept_aside_comes_back_when_the_write_fails) {
     scratch_home home;
     home.write_data("snippets.json", "not json");
@@ -233,14 +239,16 @@ TEST(snippets, an_unusable_file_kept_aside_comes_back_when_the_write_fails) {
     EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"snippets.json"});
     EXPECT_EQ(home.read_data("snippets.json"), "not json");
 }
+#endif
 
 TEST(snippets, a_failed_write_leaves_the_stored_list) {
     scratch_home home;
     const std::string text = snippets_to_text({titled("A")});
     home.write_data("snippets.json", text);
-    ::chmod((home.data_dir() / "snippets.json").c_str(), 0444);
-    EXPECT_EQ(save_snippet(titled("B")), std::unexpected("Permission denied (os error 13)"s));
-    EXPECT_EQ(delete_snippet("A"), std::unexpected("Permission denied (os error 13)"s));
+    make_read_only(home.data_dir() / "snippets.json");
+    const std::string denied = os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied);
+    EXPECT_EQ(save_snippet(titled("B")), std::unexpected(denied));
+    EXPECT_EQ(delete_snippet("A"), std::unexpected(denied));
     EXPECT_EQ(home.read_data("snippets.json"), text);
 }
 
@@ -265,6 +273,7 @@ TEST(snippets, write_snippets_writes_the_given_path) {
 }
 
 // The tray reads snippets.json at start-up: a FIFO there must not hold it.
+#if !defined(_WIN32)
 TEST(snippets, a_fifo_or_a_device_lists_nothing_and_is_kept_aside_by_a_save) {
     for (const bool fifo : {true, false}) {
         scratch_home home;
@@ -281,6 +290,7 @@ TEST(snippets, a_fifo_or_a_device_lists_nothing_and_is_kept_aside_by_a_save) {
         EXPECT_EQ(home.data_dir_names().size(), 2u);
     }
 }
+#endif
 
 TEST(snippets, a_save_clears_what_crashed_writes_left_and_nothing_else) {
     scratch_home home;
@@ -295,6 +305,7 @@ TEST(snippets, a_save_clears_what_crashed_writes_left_and_nothing_else) {
     EXPECT_EQ(titles(load_snippets()), (std::vector<std::string>{"A", "B"}));
 }
 
+#if !defined(_WIN32)
 TEST(snippets, a_new_file_is_private_and_an_existing_one_keeps_its_mode) {
     scratch_home home;
     ASSERT_TRUE(save_snippet(titled("A")));
@@ -306,6 +317,7 @@ TEST(snippets, a_new_file_is_private_and_an_existing_one_keeps_its_mode) {
     ASSERT_TRUE(delete_snippet("A"));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+#endif
 
 } // namespace
 } // namespace kavri
