@@ -1,6 +1,7 @@
 // The directory walker that file search runs on: every entry below a
 // folder, depth first, links not entered. The walk itself is the platform
-// file layer's (posix/ today), as it reads folders with the system's calls.
+// file layer's (src/platform/posix or win32), as it reads folders with the
+// system's calls.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,8 @@
 // Whole-file reads, crash-safe whole-file replacement and the lock that lets
 // two copies of the program share one data folder. The portable rules are
 // here and in file_io.cpp; the calls into the operating system are made by
-// the file layer of the platform the program is built for (posix/ today).
+// the file layer of the platform the program is built for (src/platform/posix
+// or src/platform/win32).
 #pragma once
 
 #include <cstddef>
@@ -59,14 +60,17 @@ FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limi
 /// folder is flushed, so a crash or a full disk leaves either the old or the
 /// new content, never a mix. A new file is readable by its owner only; a
 /// replaced one keeps its mode. A target without any write permission bit is
-/// refused as read-only. On failure the old file is untouched and the error
-/// is the system's text.
+/// refused as read-only. (On Windows: a new file has the folder's inherited
+/// permissions, a replaced one keeps its hidden, system, archive and
+/// not-indexed attributes, and the read-only attribute refuses it.) On
+/// failure the old file is untouched and the error is the system's text.
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::string_view bytes);
 
 /// Fails with the system's error text when an existing file may not be
-/// replaced: it has no write permission bit at all, or this process may not
-/// write it. A missing file passes.
+/// replaced: it has no write permission bit at all (on Windows, the
+/// read-only attribute), or this process may not write it. A missing file
+/// passes.
 std::expected<void, std::string> check_writable(const std::filesystem::path& path);
 
 /// Renames the file to its own name followed by the suffix (and "-2", "-3"...
