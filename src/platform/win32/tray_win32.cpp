@@ -5,7 +5,6 @@
 #include "log.h"
 #include "message_window_win32.h"
 #include "notify_icon_win32.h"
-#include "product.h"
 #include "wide_text.h"
 #include "window_icon.h"
 
@@ -108,11 +107,10 @@ HICON load_program_icon() {
 // Adds the icon, or finds it there already: at logon Explorer may answer an
 // add too late for the call and still show the icon.
 bool add_icon(TrayState& s) {
-    NOTIFYICONDATAW data = icon_data(NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP);
+    // No tooltip: the icon and its menu say what it is.
+    NOTIFYICONDATAW data = icon_data(NIF_MESSAGE | NIF_ICON);
     data.uCallbackMessage = s.callback_message;
     data.hIcon = s.icon;
-    const std::wstring tip = wide_from_utf8(product_name);
-    tip.copy(data.szTip, std::size(data.szTip) - 1);
     if (Shell_NotifyIconW(NIM_ADD, &data) == FALSE && Shell_NotifyIconW(NIM_MODIFY, &data) == FALSE) return false;
     data.uVersion = NOTIFYICON_VERSION_4;
     if (Shell_NotifyIconW(NIM_SETVERSION, &data) == FALSE)
