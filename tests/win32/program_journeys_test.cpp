@@ -146,8 +146,12 @@ public:
     std::vector<std::string> clipboard_history() {
         const auto answer = command("get_clipboard_history");
         EXPECT_TRUE(answer) << answer.error();
-        if (!answer || !(*answer)["entries"].is_array()) return {};
-        return (*answer)["entries"].get<std::vector<std::string>>();
+        if (!answer) return {};
+        // Asked without the version it holds, the page gets the entries.
+        const Json& entries = answer->is_array() ? *answer : answer->value("entries", Json());
+        EXPECT_TRUE(entries.is_array()) << answer->dump();
+        if (!entries.is_array()) return {};
+        return entries.get<std::vector<std::string>>();
     }
 
     /// True once the history's first entry is `text`.
@@ -224,7 +228,11 @@ protected:
             EXPECT_TRUE(up) << "the launcher window did not come up";
             if (up) {
                 Page page;
-                journey(page);
+                try {
+                    journey(page);
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << "the journey threw: " << error.what();
+                }
             }
             platform::run_on_main_thread([] { platform::exit_event_loop(0); });
         });
