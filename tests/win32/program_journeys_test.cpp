@@ -183,12 +183,9 @@ std::string read_whole(const std::filesystem::path& file) {
     return text.str();
 }
 
-std::string host_path(const std::filesystem::path& windows_path) {
-    // Only files of the host's /tmp (Z:\tmp\...) are handed to host scripts.
-    std::string text = utf8_from_wide(windows_path.wstring());
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text.substr(2);
-}
+// xclip stays in the background while it owns the clipboard: it must not
+// hold the test's output open, or ctest would wait for it.
+const std::string quiet_owner = " >/dev/null 2>&1";
 
 // The X clipboard's text, read on the host side.
 std::optional<std::string> x_clipboard_text() {
@@ -203,7 +200,7 @@ std::optional<std::string> x_clipboard_text() {
 bool copy_on_x_side(const std::string& text) {
     const auto file = testing::host_file("clipboard-in");
     file.write(text);
-    const auto status = run_on_host("xclip -selection clipboard -i < " + file.unix_path);
+    const auto status = run_on_host("xclip -selection clipboard -i < " + file.unix_path + quiet_owner);
     file.remove();
     return status == 0;
 }
@@ -438,13 +435,13 @@ TEST_F(program_journey_with_focus, clipboard_faults_leave_the_history_and_the_lo
         // An owner that offers an image and no text.
         const auto image = testing::host_file("image.png");
         image.write("\x89PNG\r\n\x1a\n not really");
-        ASSERT_EQ(run_on_host("xclip -selection clipboard -t image/png -i < " + image.unix_path), 0);
+        ASSERT_EQ(run_on_host("xclip -selection clipboard -t image/png -i < " + image.unix_path + quiet_owner), 0);
         Sleep(1500);
         EXPECT_EQ(page.clipboard_history(), std::vector<std::string>{"before"});
 
         // 10 MB of text: more than an entry may hold, so it is left out, and
         // the watcher goes on with the next copy.
-        ASSERT_EQ(run_on_host("head -c 10485760 /dev/zero | tr '\\000' a | xclip -selection clipboard -i"), 0);
+        ASSERT_EQ(run_on_host("head -c 10485760 /dev/zero | tr '\\000' a | xclip -selection clipboard -i" + quiet_owner), 0);
         Sleep(2500);
         page.expect_answers();
         EXPECT_EQ(page.clipboard_history(), std::vector<std::string>{"before"});
