@@ -19,6 +19,7 @@
 #include "opener.h"
 #include "page_assets.h"
 #include "scripted_web_view.h"
+#include "tray_clicks.h"
 #include "wide_text.h"
 #include "win32_test_support.h"
 
@@ -282,6 +283,62 @@ TEST_F(program_journey_with_focus, a_text_copied_on_the_x_side_is_listed_and_the
         EXPECT_EQ(x_clipboard_text(), first) << "the X side does not see the text put back";
         EXPECT_TRUE(page.history_starts_with(first)) << "the text put back does not move to the front";
         EXPECT_EQ(page.clipboard_history(), (std::vector<std::string>{first, second}));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Right-clicks the icon, opens "スニペットをコピー" and clicks the item at
+// `position`; the labels of the snippets' submenu, or the text of what went
+// wrong. Runs on the driver thread while the main thread is in the menu.
+std::expected<std::vector<std::string>, std::string> copy_from_tray_menu(int position) {
+    using namespace testing::tray;
+    const auto icon = wait_for_tray_icon();
+    if (!icon) return std::unexpected("the tray shows no icon of the program's");
+    if (!click_at(*icon, 3)) return std::unexpected("xdotool did not click the icon");
+    auto menus_at_least = [](std::size_t count) {
+        std::vector<HMENU> menus;
+        const auto deadline = Clock::now() + 10s;
+        while ((menus = open_menus()).size() < count && Clock::now() < deadline) Sleep(50);
+        return menus;
+    };
+    auto failed = [](std::string what) {
+        EndMenu(); // the main thread is still inside the menu
+        return std::unexpected(std::move(what));
+    };
+    auto menus = menus_at_least(1);
+    if (menus.empty()) return std::unexpected("no menu opened" + window_at(*icon));
+    if (labels(menus[0]) != std::vector<std::string>{"開く", "スニペットをコピー", "終了"})
+        return failed("another menu opened");
+    if (!click_at(item_point(menus[0], 1), 1)) return failed("xdotool did not click the submenu's item");
+    menus = menus_at_least(2);
+    if (menus.size() < 2) return failed("the submenu did not open");
+    const auto shown = labels(menus[1]);
+    if (!click_at(item_point(menus[1], position), 1)) return failed("xdotool did not click the snippet");
+    return shown;
+}
+
+TEST_F(program_journey_with_focus, the_tray_menus_snippet_item_copies_the_snippet_at_its_position) {
+    std::filesystem::create_directories(data_folder());
+    const Json snippets = Json::array({{{"title", "挨拶"}, {"content", "こんにちは"}, {"tags", nullptr}},
+                                       {{"title", "Tom & Jerry"}, {"content", "cat & mouse\n2 lines"}},
+                                       {{"title", "挨拶"}, {"content", "the second of that title"}}});
+    std::ofstream(data_folder() / L"snippets.json", std::ios::binary) << snippets.dump();
+
+    const int code = run([&](Page& page) {
+        for (const int position : {2, 1}) {
+            const auto shown = copy_from_tray_menu(position);
+            ASSERT_TRUE(shown) << shown.error();
+            EXPECT_EQ(*shown, (std::vector<std::string>{"挨拶", "Tom & Jerry", "挨拶"}));
+            std::optional<std::string> text;
+            const std::string wanted = snippets[position]["content"];
+            const auto deadline = Clock::now() + 5s;
+            while ((text = x_clipboard_text()) != wanted && Clock::now() < deadline) Sleep(100);
+            EXPECT_EQ(text, wanted) << "position " << position;
+        }
+        page.expect_answers();
+        bool hidden = false;
+        on_main([&] { hidden = !IsWindowVisible(platform::launcher_window_handle()); });
+        EXPECT_TRUE(hidden) << "copying from the menu does not show the window";
     });
     EXPECT_EQ(code, 0);
 }
