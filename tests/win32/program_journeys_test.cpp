@@ -498,7 +498,8 @@ TEST_F(program_journey_with_focus, clipboard_faults_leave_the_history_and_the_lo
 
         // 10 MB of text: more than an entry may hold, so it is left out, and
         // the watcher goes on with the next copy.
-        ASSERT_EQ(run_on_host("head -c 10485760 /dev/zero | tr '\\000' a | xclip -selection clipboard -i" + quiet_owner), 0);
+        const std::string ten_megabytes = "head -c 10485760 /dev/zero | tr '\\000' a";
+        ASSERT_EQ(run_on_host(ten_megabytes + " | xclip -selection clipboard -i" + quiet_owner), 0);
         Sleep(2500);
         page.expect_answers();
         EXPECT_EQ(page.clipboard_history(), std::vector<std::string>{"before"});
