@@ -1,10 +1,9 @@
 #include "command_line_actions.h"
 
-#include "autostart.h"
 #include "installation.h"
+#include "login_autostart.h"
 #include "product.h"
 #include "remote_control.h"
-#include "utf8_path.h"
 
 #include <cstdio>
 #include <string>
@@ -20,7 +19,7 @@ int print_failure(const std::string& text) {
 int autostart(bool on) {
     const auto program = platform::executable_path();
     if (!program) return print_failure("cannot find the path of this program for the autostart entry");
-    const auto done = set_autostart(on, utf8_from_path(*program));
+    const auto done = platform::set_login_autostart(on, *program);
     if (!done) return print_failure(done.error());
     std::printf("%s\n", done->c_str());
     return 0;

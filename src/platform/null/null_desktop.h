@@ -57,6 +57,9 @@ struct NullDesktop {
     std::vector<std::string> opened;
     std::vector<std::pair<std::string, std::string>> notifications;
     std::function<void(RemoteRequest)> on_remote_request;
+
+    // What `--autostart on` asked to start at login.
+    std::optional<std::string> autostart_program;
 };
 
 /// The one state of the backend; main thread only, like the real desktops.

@@ -1,0 +1,13 @@
+// The session starts what the XDG autostart folder holds.
+#include "login_autostart.h"
+
+#include "autostart.h"
+#include "utf8_path.h"
+
+namespace kavri::platform {
+
+std::expected<std::string, std::string> set_login_autostart(bool on, const std::filesystem::path& program) {
+    return set_autostart(on, utf8_from_path(program));
+}
+
+} // namespace kavri::platform
