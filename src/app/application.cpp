@@ -64,6 +64,7 @@ void add_exit_when_loaded(std::chrono::steady_clock::time_point started) {
 
 int run_application(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
+    platform::connect_standard_streams();
 
     // Read before the desktop is opened: --help, --version, --autostart and
     // the remote-control options need no X server.

@@ -11,6 +11,11 @@ namespace kavri::platform {
 /// request carries the time of the user's act, and refuse stale ones.
 using UserEventTime = std::uint32_t;
 
+/// First of all, before anything is written: where standard output and
+/// error go when the process has none of its own. A Windows window program
+/// started from a console writes to that console; elsewhere this does nothing.
+void connect_standard_streams();
+
 /// Connects to the desktop; false (with a message on stderr) when there is none.
 bool init_desktop(int& argc, char**& argv);
 

@@ -29,12 +29,13 @@ std::optional<std::wstring> run_value() {
     return std::wstring(value);
 }
 
-struct login_autostart : ::testing::Test {
-    void SetUp() override { (void)set_login_autostart(false, {}); }
-    void TearDown() override { (void)set_login_autostart(false, {}); }
-};
+// One test: the Run key is one per user, and ctest runs tests side by side.
+TEST(login_autostart, on_writes_the_quoted_program_and_off_removes_it) {
+    (void)set_login_autostart(false, {});
+    const auto never_on = set_login_autostart(false, path_from_utf8("C:\\kavri.exe"));
+    ASSERT_TRUE(never_on) << never_on.error();
+    EXPECT_NE(never_on->find("already off"), std::string::npos) << *never_on;
 
-TEST_F(login_autostart, on_writes_the_quoted_program_and_off_removes_it) {
     const auto program = path_from_utf8("C:\\Program Files\\かぶり tools\\kavri.exe");
     const auto on = set_login_autostart(true, program);
     ASSERT_TRUE(on) << on.error();
@@ -50,12 +51,6 @@ TEST_F(login_autostart, on_writes_the_quoted_program_and_off_removes_it) {
     ASSERT_TRUE(off) << off.error();
     EXPECT_NE(off->find("removed"), std::string::npos) << *off;
     EXPECT_EQ(run_value(), std::nullopt);
-}
-
-TEST_F(login_autostart, off_when_it_was_never_on_says_so) {
-    const auto off = set_login_autostart(false, path_from_utf8("C:\\kavri.exe"));
-    ASSERT_TRUE(off) << off.error();
-    EXPECT_NE(off->find("already off"), std::string::npos) << *off;
 }
 
 } // namespace

@@ -34,6 +34,9 @@ gboolean on_stop_signal(gpointer) {
 
 } // namespace
 
+// A program started from a terminal has its streams already.
+void connect_standard_streams() {}
+
 bool init_desktop(int& argc, char**& argv) {
     // The hotkey, window list and clipboard code talk X11 directly, so GTK
     // must use X11 too (under a Wayland session that means XWayland).

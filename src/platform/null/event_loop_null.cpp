@@ -30,6 +30,8 @@ extern "C" void on_stop_signal(int) { stop_signalled = 1; }
 
 } // namespace
 
+void connect_standard_streams() {}
+
 bool init_desktop(int&, char**&) { return true; }
 
 int run_event_loop() {

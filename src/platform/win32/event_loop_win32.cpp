@@ -144,6 +144,24 @@ extern "C" void on_stop_signal(int signal) {
 
 } // namespace
 
+// A window program gets no console: started from one without redirection,
+// its messages (--help, --version, a refused --toggle, why it cannot start)
+// would reach nobody. Streams the caller redirected are kept as they are.
+void connect_standard_streams() {
+    const auto unset = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    const bool out_unset = unset(STD_OUTPUT_HANDLE);
+    const bool err_unset = unset(STD_ERROR_HANDLE);
+    if (!out_unset && !err_unset) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return; // started from Explorer: nobody to tell
+    if (out_unset && std::freopen("CONOUT$", "w", stdout) == nullptr)
+        log_warning("standard output cannot reach the console of the program that started kavri");
+    if (err_unset && std::freopen("CONOUT$", "w", stderr) == nullptr)
+        log_warning("standard error cannot reach the console of the program that started kavri");
+}
+
 bool init_desktop(int&, char**&) {
     auto& s = state();
     if (s.window.load() != nullptr) return true;
