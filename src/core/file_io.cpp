@@ -57,4 +57,18 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& target) {
     return removed;
 }
 
+// Only the release of the lock is the operating system's (the file layers).
+FileLock::FileLock(FileLock&& other) noexcept : m_handle(other.m_handle) { other.m_handle = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_handle = other.m_handle;
+        other.m_handle = -1;
+    }
+    return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
 } // namespace kavri
