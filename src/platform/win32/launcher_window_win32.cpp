@@ -13,7 +13,7 @@
 #include "page_bridge.h"
 #include "page_bridge_channel.h"
 #include "wide_text.h"
-#include "window_icon.h"
+#include "window_icon_win32.h"
 #include "windows_error_win32.h"
 
 #include <dwmapi.h>
@@ -322,47 +322,10 @@ std::expected<void, std::string> wait_for_view() {
 
 // --- The window ----------------------------------------------------------------------------
 
-// A 32-bit DIB with its alpha is all an icon needs: the mask is ignored.
-HICON icon_from_rgba(int size) {
-    BITMAPV5HEADER header{};
-    header.bV5Size = sizeof header;
-    header.bV5Width = default_window_icon_size;
-    header.bV5Height = -default_window_icon_size; // rows from the top
-    header.bV5Planes = 1;
-    header.bV5BitCount = 32;
-    header.bV5Compression = BI_BITFIELDS;
-    header.bV5RedMask = 0x00ff0000;
-    header.bV5GreenMask = 0x0000ff00;
-    header.bV5BlueMask = 0x000000ff;
-    header.bV5AlphaMask = 0xff000000;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP colour =
-        CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    if (colour == nullptr) return nullptr;
-    auto* pixels = static_cast<unsigned char*>(bits);
-    for (std::size_t i = 0; i < default_window_icon_rgba.size(); i += 4) {
-        pixels[i + 0] = default_window_icon_rgba[i + 2];
-        pixels[i + 1] = default_window_icon_rgba[i + 1];
-        pixels[i + 2] = default_window_icon_rgba[i + 0];
-        pixels[i + 3] = default_window_icon_rgba[i + 3];
-    }
-    HBITMAP mask = CreateBitmap(default_window_icon_size, default_window_icon_size, 1, 1, nullptr);
-    ICONINFO info{.fIcon = TRUE, .xHotspot = 0, .yHotspot = 0, .hbmMask = mask, .hbmColor = colour};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(colour);
-    if (icon == nullptr || size == default_window_icon_size) return icon;
-    auto* scaled = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, size, size, 0));
-    DestroyIcon(icon);
-    return scaled;
-}
-
 void set_icons(HWND window) {
     auto& s = state();
-    s.big_icon = icon_from_rgba(GetSystemMetrics(SM_CXICON));
-    s.small_icon = icon_from_rgba(GetSystemMetrics(SM_CXSMICON));
+    s.big_icon = icon_from_window_icon_pixels(GetSystemMetrics(SM_CXICON));
+    s.small_icon = icon_from_window_icon_pixels(GetSystemMetrics(SM_CXSMICON));
     if (s.big_icon == nullptr || s.small_icon == nullptr)
         log_warning("the launcher window has no icon: " + windows_error_text(GetLastError()));
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(s.big_icon));

@@ -7,6 +7,7 @@
 #include "notify_icon_win32.h"
 #include "wide_text.h"
 #include "window_icon.h"
+#include "window_icon_win32.h"
 
 #include <windows.h>
 
@@ -67,41 +68,7 @@ HICON load_program_icon() {
     HICON resource = nullptr;
     if (SUCCEEDED(LoadIconMetric(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), LIM_SMALL, &resource)))
         return resource;
-
-    BITMAPV5HEADER header{};
-    header.bV5Size = sizeof header;
-    header.bV5Width = default_window_icon_size;
-    header.bV5Height = -default_window_icon_size; // rows from the top, as the pixels are kept
-    header.bV5Planes = 1;
-    header.bV5BitCount = 32;
-    header.bV5Compression = BI_BITFIELDS;
-    header.bV5RedMask = 0x00ff0000;
-    header.bV5GreenMask = 0x0000ff00;
-    header.bV5BlueMask = 0x000000ff;
-    header.bV5AlphaMask = 0xff000000;
-    void* bits = nullptr;
-    const HDC screen = GetDC(nullptr);
-    const HBITMAP color =
-        CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    if (color == nullptr) return nullptr;
-    auto* out = static_cast<unsigned char*>(bits);
-    for (std::size_t i = 0; i < default_window_icon_rgba.size(); i += 4) {
-        out[i + 0] = default_window_icon_rgba[i + 2];
-        out[i + 1] = default_window_icon_rgba[i + 1];
-        out[i + 2] = default_window_icon_rgba[i + 0];
-        out[i + 3] = default_window_icon_rgba[i + 3];
-    }
-    // The colour bitmap's alpha decides; the mask only has to be there.
-    const HBITMAP mask = CreateBitmap(default_window_icon_size, default_window_icon_size, 1, 1, nullptr);
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmColor = color;
-    info.hbmMask = mask;
-    const HICON icon = mask != nullptr ? CreateIconIndirect(&info) : nullptr;
-    DeleteObject(color);
-    if (mask != nullptr) DeleteObject(mask);
-    return icon;
+    return icon_from_window_icon_pixels(default_window_icon_size);
 }
 
 // Adds the icon, or finds it there already: at logon Explorer may answer an
