@@ -1,7 +1,8 @@
 // The floor: the least a program can be that shows one web page in a GTK 3
 // window on a hotkey. One window, one web view with the launcher's web-view
-// settings (ephemeral data, software drawing, page served from a custom
-// scheme, the same start-up environment), a passive Ctrl+Space grab on the
+// settings (ephemeral data, software drawing, the web process in its
+// sandbox, page served from a custom scheme, the same start-up
+// environment), a passive Ctrl+Space grab on the
 // root window of a private X connection. Its page is a text box and nothing
 // else.
 //   floor [--exit-when-loaded]
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     // The same process settings the launcher makes for itself at start-up
     // (unless they are set already), so that only the rest differs.
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
     setenv("GDK_GL", "disable", 0);
     gdk_set_allowed_backends("x11");
     gtk_init(&argc, &argv);
@@ -97,6 +99,10 @@ int main(int argc, char** argv) {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    // The launcher runs its page sandboxed wherever bubblewrap can, which
+    // costs start-up time (bubblewrap, and a filtering D-Bus proxy beside
+    // the web process) and memory; the floor pays the same.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_register_uri_scheme(context, "floor", serve, nullptr, nullptr);
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,

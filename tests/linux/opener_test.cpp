@@ -51,6 +51,7 @@ TEST(opener, opened_programs_get_the_users_environment_not_the_launchers_own_set
     const fs::path record = home / "opened-env.txt";
     const fs::path script = home / "record-env";
     std::ofstream(script) << "#!/bin/sh\n{ printf 'dmabuf=%s\\n' \"${WEBKIT_DISABLE_DMABUF_RENDERER-unset}\"; "
+                             "printf 'render_device=%s\\n' \"${WEBKIT_WEB_RENDER_DEVICE_FILE-unset}\"; "
                              "printf 'gdk_gl=%s\\n' \"${GDK_GL-unset}\"; } > '"
                           << record.string() << ".part' && mv '" << record.string() << ".part' '" << record.string()
                           << "'\n";
@@ -81,7 +82,8 @@ TEST(opener, opened_programs_get_the_users_environment_not_the_launchers_own_set
     auto given = [&](const char* name) { return env.contains(name) ? env.at(name) : std::string("unset"); };
     std::ostringstream seen;
     seen << std::ifstream(record).rdbuf();
-    EXPECT_EQ(seen.str(), "dmabuf=" + given("WEBKIT_DISABLE_DMABUF_RENDERER") + "\ngdk_gl=" + given("GDK_GL") + "\n");
+    EXPECT_EQ(seen.str(), "dmabuf=" + given("WEBKIT_DISABLE_DMABUF_RENDERER") + "\nrender_device=" +
+                              given("WEBKIT_WEB_RENDER_DEVICE_FILE") + "\ngdk_gl=" + given("GDK_GL") + "\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "event_loop.h"
 
 #include "startup_environment.h"
+#include "web_view_linux.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -42,6 +43,8 @@ bool init_desktop(int& argc, char**& argv) {
     // must use X11 too (under a Wayland session that means XWayland).
     gdk_set_allowed_backends("x11");
     set_startup_environment();
+    // Answered while the toolkit starts.
+    start_sandbox_check();
     const bool opened = gtk_init_check(&argc, &argv);
     end_toolkit_startup_environment();
     if (!opened) {

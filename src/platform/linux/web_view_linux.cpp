@@ -9,6 +9,7 @@
 #include "page_scheme_linux.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -170,25 +171,47 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 // xdg-dbus-proxy between it and the session bus. Where bubblewrap cannot
 // make its namespaces (some containers, a kernel that forbids unprivileged
 // user namespaces), the web process dies while starting and WebKit takes
-// the whole program down with it, so ask bubblewrap first.
-std::expected<void, std::string> sandbox_can_start() {
+// the whole program down with it, so ask bubblewrap first. Asking takes
+// about 10 ms, so it is asked as early as possible and answered later.
+struct SandboxCheck {
+    std::optional<std::string> refusal;  // known before bubblewrap ran
+    GObjectOwned<GSubprocess> probe;
+};
+
+std::optional<SandboxCheck>& sandbox_check() {
+    static std::optional<SandboxCheck> check;
+    return check;
+}
+
+SandboxCheck started_sandbox_check() {
     for (const char* program : {"bwrap", "xdg-dbus-proxy"}) {
         if (!GCharOwned(g_find_program_in_path(program)))
-            return std::unexpected(std::string(program) + " is not installed");
+            return {.refusal = std::string(program) + " is not installed", .probe = {}};
     }
-    const char* const probe[] = {"bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/",
-                                 "--dev", "/dev", "--proc", "/proc", "true", nullptr};
-    gint status = 0;
-    gchar* error_text = nullptr;
     GError* spawn_error = nullptr;
-    const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(probe), nullptr,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                                  nullptr, nullptr, nullptr, &error_text, &status, &spawn_error);
-    const GCharOwned errors(error_text);
+    GSubprocess* probe = g_subprocess_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
+        &spawn_error, "bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--dev", "/dev",
+        "--proc", "/proc", "true", nullptr);
     const GErrorOwned error(spawn_error);
-    if (!ran) return std::unexpected(std::string("bwrap cannot run: ") + error->message);
-    std::string text = errors ? g_strstrip(errors.get()) : "";
-    if (!g_spawn_check_wait_status(status, nullptr))
+    if (probe == nullptr) return {.refusal = std::string("bwrap cannot run: ") + error->message, .probe = {}};
+    return {.refusal = std::nullopt, .probe = GObjectOwned<GSubprocess>(probe)};
+}
+
+std::expected<void, std::string> sandbox_can_start() {
+    auto& started_early = sandbox_check();
+    SandboxCheck check = started_early ? std::move(*started_early) : started_sandbox_check();
+    started_early.reset();
+    if (check.refusal) return std::unexpected(*check.refusal);
+    gchar* error_text = nullptr;
+    GError* wait_error = nullptr;
+    const bool waited =
+        g_subprocess_communicate_utf8(check.probe.get(), nullptr, nullptr, nullptr, &error_text, &wait_error);
+    const GCharOwned errors(error_text);
+    const GErrorOwned error(wait_error);
+    if (!waited) return std::unexpected(std::string("bwrap cannot run: ") + error->message);
+    const std::string text = errors ? g_strstrip(errors.get()) : "";
+    if (!g_subprocess_get_successful(check.probe.get()))
         return std::unexpected("bwrap cannot make a sandbox here" + (text.empty() ? "" : ": " + text));
     return {};
 }
@@ -202,6 +225,10 @@ void enable_sandbox_if_possible(WebKitWebContext* context) {
 }
 
 } // namespace
+
+void start_sandbox_check() {
+    if (!sandbox_check()) sandbox_check() = started_sandbox_check();
+}
 
 WebKitWebView* create_web_view(BridgeHandler handler) {
     state().handler = std::move(handler);

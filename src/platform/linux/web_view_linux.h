@@ -8,6 +8,10 @@
 
 namespace kavri::platform {
 
+/// Starts asking whether the web process can run sandboxed here, so that the
+/// answer is ready when the first view is made; optional.
+void start_sandbox_check();
+
 /// A new view with the page's scheme and the bridge; the page is not loaded yet.
 WebKitWebView* create_web_view(BridgeHandler handler);
 
