@@ -1,9 +1,11 @@
 // One key press in the launcher window, stage by stage, with the program's
 // own host commands answering the page: the XTEST press, the toolkit's key
-// event, keydown and input in the page, the command reaching the host and
-// its answer, the rows changed in the page and the page's next frame, the
-// toolkit drawing the view, and the X server's DAMAGE report after which the
-// search strip (the echo) and the rows strip differ from before the press.
+// event, keydown and input in the page, the page's frame for the echo and
+// when its script thread is free again after it, the command reaching the
+// host and its answer, the rows changed in the page and the page's next
+// frame, the toolkit drawing the view, and the X server's DAMAGE report
+// after which the search strip (the echo) and the rows strip differ from
+// before the press.
 //   tools/with-display build/bench/key_timeline_bench [apps|snippets] [PRESSES] [SCRIPT]
 // "apps" lists 200 plain windows of this process's own second connection,
 // "snippets" 5,000 snippets; "x" and BackSpace are pressed in turn. Every
@@ -167,7 +169,7 @@ window.__marks = [];
 addEventListener('keydown', () => __marks.push(['keydown', now()]), true);
 addEventListener('input', () => {
   __marks.push(['input', now()]);
-  requestAnimationFrame(() => __marks.push(['echo frame', now()]));
+  requestAnimationFrame(() => { __marks.push(['echo frame', now()]); setTimeout(() => __marks.push(['echo free', now()]), 0); });
 }, true);
 const bridge = window.__kavri;
 window.__kavri = {
@@ -350,6 +352,7 @@ int main(int argc, char** argv) {
                                              "host got the command",
                                              "host answered",
                                              "page echo frame",
+                                             "page free after echo frame",
                                              "toolkit drew view (1st)",
                                              "X damage, echo on screen",
                                              "page answer parsed",
@@ -403,6 +406,7 @@ int main(int argc, char** argv) {
         t["page input"] = page_first("input", 0, pressed);
         t["page echo frame"] = page_first("echo frame", 0, pressed);
         t["page invoke"] = page_first("invoke", 0, pressed);
+        t["page free after echo frame"] = page_first("echo free", 0, pressed);
         t["page answer parsed"] = page_first("answer", 0, pressed);
         t["host got the command"] = first_after(host.messages, pressed).value_or(NAN);
         t["host answered"] = first_after(host.replies, pressed).value_or(NAN);
