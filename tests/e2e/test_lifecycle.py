@@ -7,6 +7,8 @@ import pytest
 
 from conftest import (REPO, run, screen_size, screenshot, wait_until, window_geometry, window_property,
                       window_visible, xdotool)
+from desktop_fixtures import started
+from test_recovery import web_processes
 
 
 def show_with_hotkey(kavri):
@@ -42,6 +44,16 @@ def test_starts_resident_with_no_visible_window_and_an_empty_data_directory(kavr
     assert xdotool("search", "--all", "--onlyvisible", "--pid", kavri.pid, check=False).split() == []
     assert kavri.running()
     assert list((kavri.home / ".kavri").iterdir()) == []
+
+
+def test_the_program_itself_loads_no_graphics_driver(kavri):
+    # The page is drawn in software, so a GPU driver (and the LLVM it brings)
+    # in the program's own process is only memory and start-up time spent.
+    started(kavri)
+    wait_until(lambda: web_processes(kavri) or None, message="the web process")
+    with open(f"/proc/{kavri.pid}/maps") as maps:
+        loaded = {line.split()[-1].rsplit("/", 1)[-1] for line in maps if "/" in line}
+    assert sorted(name for name in loaded if "_dri.so" in name or name.startswith("libLLVM")) == []
 
 
 def test_hotkey_shows_the_launcher_centred_undecorated_and_in_the_taskbar(kavri):

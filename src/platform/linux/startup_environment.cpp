@@ -21,10 +21,10 @@ constexpr Setting settings[] = {
     // in shared memory instead of GPU buffers, all that software drawing needs.
     {"WEBKIT_DISABLE_DMABUF_RENDERER", "1", false},
     // Otherwise WebKit starts EGL in this process (mesa, and LLVM with it)
-    // to find the GPU it would hand the web process for GPU buffers, which
-    // software drawing never asks for: that costs about 60 ms before the
-    // web process is even launched. A device that is no GPU says there is
-    // none.
+    // only to find the GPU it would hand the web process for GPU buffers,
+    // which software drawing never asks for: about 50 ms of the main thread
+    // at start-up and some 50 MB resident for good. A device that is no GPU
+    // says there is none.
     {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", false},
     // GTK otherwise starts OpenGL (mesa, LLVM) on the display only to choose a
     // visual for OpenGL drawing, which this program never does.
