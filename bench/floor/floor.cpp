@@ -1,10 +1,9 @@
 // The floor: the least a program can be that shows one web page in a GTK 3
 // window on a hotkey. One window, one web view with the launcher's web-view
 // settings (ephemeral data, software drawing, the web process in its
-// sandbox, page served from a custom scheme, the same start-up
-// environment), a passive Ctrl+Space grab on the
-// root window of a private X connection. Its page is a text box and nothing
-// else.
+// sandbox, page served from a custom scheme, the same start-up environment),
+// a passive Ctrl+Space grab on the root window of a private X connection.
+// Its page is a text box and nothing else.
 //   floor [--exit-when-loaded]
 // With --exit-when-loaded it prints "page loaded after N ms" (from main())
 // and exits once the page's load has finished; otherwise it runs until

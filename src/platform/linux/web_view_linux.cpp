@@ -173,20 +173,18 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 // user namespaces), the web process dies while starting and WebKit takes
 // the whole program down with it, so ask bubblewrap first. Asking takes
 // about 10 ms, so it is asked as early as possible and answered later.
-struct SandboxCheck {
-    std::optional<std::string> refusal;  // known before bubblewrap ran
-    GObjectOwned<GSubprocess> probe;
-};
+// The probe, or why there can be none.
+using SandboxProbe = std::expected<GObjectOwned<GSubprocess>, std::string>;
 
-std::optional<SandboxCheck>& sandbox_check() {
-    static std::optional<SandboxCheck> check;
-    return check;
+std::optional<SandboxProbe>& early_probe() {
+    static std::optional<SandboxProbe> probe;
+    return probe;
 }
 
-SandboxCheck started_sandbox_check() {
+SandboxProbe start_probe() {
     for (const char* program : {"bwrap", "xdg-dbus-proxy"}) {
         if (!GCharOwned(g_find_program_in_path(program)))
-            return {.refusal = std::string(program) + " is not installed", .probe = {}};
+            return std::unexpected(std::string(program) + " is not installed");
     }
     GError* spawn_error = nullptr;
     GSubprocess* probe = g_subprocess_new(
@@ -194,24 +192,24 @@ SandboxCheck started_sandbox_check() {
         &spawn_error, "bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--dev", "/dev",
         "--proc", "/proc", "true", nullptr);
     const GErrorOwned error(spawn_error);
-    if (probe == nullptr) return {.refusal = std::string("bwrap cannot run: ") + error->message, .probe = {}};
-    return {.refusal = std::nullopt, .probe = GObjectOwned<GSubprocess>(probe)};
+    if (probe == nullptr) return std::unexpected(std::string("bwrap cannot run: ") + error->message);
+    return GObjectOwned<GSubprocess>(probe);
 }
 
 std::expected<void, std::string> sandbox_can_start() {
-    auto& started_early = sandbox_check();
-    SandboxCheck check = started_early ? std::move(*started_early) : started_sandbox_check();
-    started_early.reset();
-    if (check.refusal) return std::unexpected(*check.refusal);
+    auto& early = early_probe();
+    const SandboxProbe probe = early ? std::move(*early) : start_probe();
+    early.reset();
+    if (!probe) return std::unexpected(probe.error());
     gchar* error_text = nullptr;
     GError* wait_error = nullptr;
     const bool waited =
-        g_subprocess_communicate_utf8(check.probe.get(), nullptr, nullptr, nullptr, &error_text, &wait_error);
+        g_subprocess_communicate_utf8(probe->get(), nullptr, nullptr, nullptr, &error_text, &wait_error);
     const GCharOwned errors(error_text);
     const GErrorOwned error(wait_error);
     if (!waited) return std::unexpected(std::string("bwrap cannot run: ") + error->message);
     const std::string text = errors ? g_strstrip(errors.get()) : "";
-    if (!g_subprocess_get_successful(check.probe.get()))
+    if (!g_subprocess_get_successful(probe->get()))
         return std::unexpected("bwrap cannot make a sandbox here" + (text.empty() ? "" : ": " + text));
     return {};
 }
@@ -227,7 +225,7 @@ void enable_sandbox_if_possible(WebKitWebContext* context) {
 } // namespace
 
 void start_sandbox_check() {
-    if (!sandbox_check()) sandbox_check() = started_sandbox_check();
+    if (auto& early = early_probe(); !early) early = start_probe();
 }
 
 WebKitWebView* create_web_view(BridgeHandler handler) {
