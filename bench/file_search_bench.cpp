@@ -45,9 +45,14 @@ std::string file_name(long index) {
         std::snprintf(name, sizeof name, forms[(index / 997) % 3], index);
         return name;
     }
-    static const char* const forms[] = {"document-%05ld.txt", "IMG_%05ld.jpg", "notes %ld.md", "build.%ld.log",
-                                        "\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8%ld.xlsx", "r\xC3\xA9sum\xC3\xA9 %ld.pdf",
-                                        "Screenshot %ld.png", ".hidden-%ld"};
+    static const char* const forms[] = {"document-%05ld.txt",
+                                        "IMG_%05ld.jpg",
+                                        "notes %ld.md",
+                                        "build.%ld.log",
+                                        "\xE5\xA0\xB1\xE5\x91\x8A\xE6\x9B\xB8%ld.xlsx",
+                                        "r\xC3\xA9sum\xC3\xA9 %ld.pdf",
+                                        "Screenshot %ld.png",
+                                        ".hidden-%ld"};
     char name[64];
     std::snprintf(name, sizeof name, forms[index % 8], index);
     return name;
@@ -164,30 +169,43 @@ int main(int argc, char** argv) {
     const long rss_before = peak_rss_kib(RUSAGE_SELF);
     long small_matches = 0;
     long big_matches = 0;
-    for (int i = 0; i < 3; ++i) small_matches = static_cast<long>(kavri::search_files(needle, {small.root.string()}).size());
+    for (int i = 0; i < 3; ++i)
+        small_matches = static_cast<long>(kavri::search_files(needle, {small.root.string()}).size());
     const long rss_small = peak_rss_kib(RUSAGE_SELF);
-    for (int i = 0; i < 3; ++i) big_matches = static_cast<long>(kavri::search_files(needle, {big.root.string()}).size());
+    for (int i = 0; i < 3; ++i)
+        big_matches = static_cast<long>(kavri::search_files(needle, {big.root.string()}).size());
     const long rss_big = peak_rss_kib(RUSAGE_SELF);
 
     const std::string pattern = std::string("*") + needle + "*";
     const std::vector<tool> tools{
-        {"kavri search_files", [](const fs::path& root) { return static_cast<long>(kavri::search_files(needle, {root.string()}).size()); }},
-        {"find -iname", [&](const fs::path& root) { return run_counting_lines({"find", root.string(), "-iname", pattern}); }},
-        {"fdfind", [](const fs::path& root) {
-             return run_counting_lines({"fdfind", "--unrestricted", "--ignore-case", "--fixed-strings", "--color=never", needle, root.string()});
+        {"kavri search_files",
+         [](const fs::path& root) {
+             return static_cast<long>(kavri::search_files(needle, {root.string()}).size());
          }},
-        {"fdfind --threads=1", [](const fs::path& root) {
-             return run_counting_lines(
-                 {"fdfind", "--unrestricted", "--ignore-case", "--fixed-strings", "--color=never", "--threads=1", needle, root.string()});
+        {"find -iname",
+         [&](const fs::path& root) {
+             return run_counting_lines({"find", root.string(), "-iname", pattern});
+         }},
+        {"fdfind",
+         [](const fs::path& root) {
+             return run_counting_lines({"fdfind", "--unrestricted", "--ignore-case", "--fixed-strings",
+                                        "--color=never", needle, root.string()});
+         }},
+        {"fdfind --threads=1",
+         [](const fs::path& root) {
+             return run_counting_lines({"fdfind", "--unrestricted", "--ignore-case", "--fixed-strings",
+                                        "--color=never", "--threads=1", needle, root.string()});
          }},
     };
 
-    std::printf("needle \"%s\", %d timed repetitions after one warm-up round, wall time in ms\n", needle, repetitions);
+    std::printf("needle \"%s\", %d timed repetitions after one warm-up round, wall time in ms\n", needle,
+                repetitions);
     for (const tree* each : {&small, &big}) {
         const std::vector<timing> timings = time_tools(tools, each->root, repetitions);
         std::printf("\n%s: %ld entries\n", each->root.c_str(), each->entries);
         for (std::size_t i = 0; i < tools.size(); ++i) {
-            std::printf("  %-20s median %8.1f  matches %4ld  runs", tools[i].name.c_str(), timings[i].median_ms, timings[i].matches);
+            std::printf("  %-20s median %8.1f  matches %4ld  runs", tools[i].name.c_str(), timings[i].median_ms,
+                        timings[i].matches);
             for (double ms : timings[i].runs_ms) std::printf(" %.1f", ms);
             std::printf("\n");
         }
@@ -196,9 +214,10 @@ int main(int argc, char** argv) {
                     timings[0].median_ms / timings[3].median_ms);
     }
 
-    std::printf("\npeak RSS of this process (KiB): before searching %ld, after the small tree (%ld matches) %ld, "
-                "after the big tree (%ld matches) %ld\n",
-                rss_before, small_matches, rss_small, big_matches, rss_big);
+    std::printf(
+        "\npeak RSS of this process (KiB): before searching %ld, after the small tree (%ld matches) %ld, "
+        "after the big tree (%ld matches) %ld\n",
+        rss_before, small_matches, rss_small, big_matches, rss_big);
     std::printf("peak RSS of the largest child (find or fdfind): %ld KiB\n", peak_rss_kib(RUSAGE_CHILDREN));
     return 0;
 }

@@ -11,8 +11,8 @@
 #include "host_commands.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
-#include "page_script.h"
 #include "page_requests.h"
+#include "page_script.h"
 #include "snippets.h"
 
 #include <gtk/gtk.h>
@@ -87,12 +87,13 @@ void measure(const char* what, const std::string& call, int pid, int calls) {
     const Memory start = run(0);
     const Memory first = run(1000);
     const Memory last = run(calls - 1000);
-    std::printf("%-44s web process RSS %.1f -> %.1f -> %.1f MiB, anonymous %.1f -> %.1f -> %.1f MiB; "
-                "per call, 1,000 -> %d: RSS %+.2f KiB, anonymous %+.2f KiB\n",
-                what, start.rss_kib / 1024.0, first.rss_kib / 1024.0, last.rss_kib / 1024.0,
-                start.anonymous_kib / 1024.0, first.anonymous_kib / 1024.0, last.anonymous_kib / 1024.0, calls,
-                static_cast<double>(last.rss_kib - first.rss_kib) / (calls - 1000),
-                static_cast<double>(last.anonymous_kib - first.anonymous_kib) / (calls - 1000));
+    std::printf(
+        "%-44s web process RSS %.1f -> %.1f -> %.1f MiB, anonymous %.1f -> %.1f -> %.1f MiB; "
+        "per call, 1,000 -> %d: RSS %+.2f KiB, anonymous %+.2f KiB\n",
+        what, start.rss_kib / 1024.0, first.rss_kib / 1024.0, last.rss_kib / 1024.0, start.anonymous_kib / 1024.0,
+        first.anonymous_kib / 1024.0, last.anonymous_kib / 1024.0, calls,
+        static_cast<double>(last.rss_kib - first.rss_kib) / (calls - 1000),
+        static_cast<double>(last.anonymous_kib - first.anonymous_kib) / (calls - 1000));
     std::fflush(stdout);
 }
 

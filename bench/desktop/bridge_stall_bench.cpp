@@ -8,9 +8,9 @@
 #include "host_commands.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
-#include "page_script.h"
 #include "page_bridge.h"
 #include "page_requests.h"
+#include "page_script.h"
 
 #include <gtk/gtk.h>
 
@@ -48,9 +48,10 @@ gboolean on_tick(gpointer data) {
 double stall_of(const std::string& body, Ticks& ticks, std::string& outcome) {
     ticks = Ticks{};
     const auto started = Clock::now();
-    outcome = run_page_script(body) + " in " +
-              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()) +
-              " ms";
+    outcome =
+        run_page_script(body) + " in " +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()) +
+        " ms";
     return ticks.worst_ms;
 }
 
@@ -76,10 +77,11 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     make_tree(home / "tree", files);
     fs::create_directories(home / ".kavri");
-    std::ofstream(home / ".kavri" / "settings.json")
-        << Json{{"shortcut", "Ctrl+Space"}, {"theme_color", "zinc"}, {"font_family", "sans"},
-                {"search_dirs", {(home / "tree").string()}}, {"theme_mode", "system"},
-                {"show_invisibles", false}, {"search_debounce_ms", 500}}.dump(2);
+    std::ofstream(home / ".kavri" / "settings.json") << Json{
+        {"shortcut", "Ctrl+Space"}, {"theme_color", "zinc"},
+        {"font_family", "sans"},    {"search_dirs", {(home / "tree").string()}},
+        {"theme_mode", "system"},   {"show_invisibles", false},
+        {"search_debounce_ms", 500}}.dump(2);
 
     kavri::ClipboardHistory history;
     kavri::PageRequests requests(kavri::host_commands(history), kavri::host_command_place);

@@ -15,8 +15,8 @@
 #include "launcher_actions.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
-#include "page_script.h"
 #include "page_requests.h"
+#include "page_script.h"
 #include "snippets.h"
 
 #include <gtk/gtk.h>
@@ -52,7 +52,8 @@ StallMeter meter;
 
 gboolean on_tick(gpointer) {
     const auto now = clock_type::now();
-    meter.longest_ms = std::max(meter.longest_ms, std::chrono::duration<double, std::milli>(now - meter.last_tick).count());
+    meter.longest_ms =
+        std::max(meter.longest_ms, std::chrono::duration<double, std::milli>(now - meter.last_tick).count());
     meter.last_tick = now;
     return G_SOURCE_CONTINUE;
 }
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < saves; ++i) {
             std::string outcome;
             stalls.push_back(stall_of("await window.__kavri.invoke('save_snippet', {title: 'bench save " +
-                                          std::to_string(i) + "', content: 'saved text', tags: null}); return 'ok';",
+                                          std::to_string(i) +
+                                          "', content: 'saved text', tags: null}); return 'ok';",
                                       &outcome));
             if (outcome != "ok") std::fprintf(stderr, "main_loop_stall_bench: save: %s\n", outcome.c_str());
         }
@@ -131,9 +133,10 @@ int main(int argc, char** argv) {
         std::vector<double> stalls;
         std::string found;
         for (int i = 0; i < 3; ++i)
-            stalls.push_back(stall_of(std::string("const rows = await window.__kavri.invoke('search_files', {query: '") +
-                                          query + "'}); return String(rows.length);",
-                                      &found));
+            stalls.push_back(
+                stall_of(std::string("const rows = await window.__kavri.invoke('search_files', {query: '") + query +
+                             "'}); return String(rows.length);",
+                         &found));
         report(("search_files '" + std::string(query) + "' over " + search_dir + " (" + found + " rows):").c_str(),
                stalls);
     }
@@ -141,10 +144,11 @@ int main(int argc, char** argv) {
     std::vector<double> stalls;
     std::string answer;
     for (int i = 0; i < 3; ++i)
-        stalls.push_back(stall_of("const name = 'a'.repeat(50 * 1024 * 1024);"
-                                  " try { const r = await window.__kavri.invoke('greet', {name}); return String(r.length); }"
-                                  " catch (e) { return 'rejected: ' + String(e).slice(0, 80); }",
-                                  &answer));
+        stalls.push_back(
+            stall_of("const name = 'a'.repeat(50 * 1024 * 1024);"
+                     " try { const r = await window.__kavri.invoke('greet', {name}); return String(r.length); }"
+                     " catch (e) { return 'rejected: ' + String(e).slice(0, 80); }",
+                     &answer));
     report(("a call with a 50 MB argument (answer " + answer + "):").c_str(), stalls);
 
     fs::remove_all(home);

@@ -24,7 +24,8 @@ inline void pump_until(const std::function<bool()>& done) {
 /// Turns the main loop for `time`; a 10 ms timer keeps it from sleeping past the end.
 inline void pump_for(std::chrono::milliseconds time) {
     const auto until = std::chrono::steady_clock::now() + time;
-    const guint wake = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const guint wake = g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     pump_until([&] { return std::chrono::steady_clock::now() >= until; });
     g_source_remove(wake);
 }
@@ -41,7 +42,8 @@ inline std::string run_page_script(const std::string& body) {
         [](GObject* view, GAsyncResult* result, gpointer data) {
             auto& call = *static_cast<Call*>(data);
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
             if (error != nullptr) {
                 call.outcome = std::string("error: ") + error->message;
                 g_error_free(error);

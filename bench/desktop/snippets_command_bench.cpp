@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     double total = 0;
     for (double t : times) total += t;
-    std::printf("get_snippets, %d snippets, %zu bytes answered, %d calls: median %.3f ms, p95 %.3f ms, "
-                "max %.3f ms, total %.1f ms\n",
-                count, bytes, calls, times[times.size() / 2], times[times.size() * 95 / 100], times.back(), total);
+    std::printf(
+        "get_snippets, %d snippets, %zu bytes answered, %d calls: median %.3f ms, p95 %.3f ms, "
+        "max %.3f ms, total %.1f ms\n",
+        count, bytes, calls, times[times.size() / 2], times[times.size() * 95 / 100], times.back(), total);
 
     auto start = clock_type::now();
     // The store's save, without the tray menu that the command rebuilds.

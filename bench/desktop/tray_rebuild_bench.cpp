@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
 
     kavri::ClipboardHistory history;
     const auto commands = kavri::host_commands(history);
-    std::printf("%8s %12s %28s %28s\n", "snippets", "first build", "save stall: median / max", "delete stall: median / max");
+    std::printf("%8s %12s %28s %28s\n", "snippets", "first build", "save stall: median / max",
+                "delete stall: median / max");
     for (int count : counts) {
         std::vector<kavri::Snippet> snippets;
         for (int i = 0; i < count; ++i)

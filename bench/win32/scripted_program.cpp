@@ -33,13 +33,15 @@ double ms_since_process_start() {
     FILETIME created{}, exited{}, kernel{}, user{}, now{};
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     GetSystemTimePreciseAsFileTime(&now);
-    const auto ticks = [](FILETIME t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const auto ticks = [](FILETIME t) {
+        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
     return static_cast<double>(ticks(now) - ticks(created)) / 10'000.0; // 100 ns ticks
 }
 
 int hold_the_focus() {
-    HWND window = CreateWindowExW(0, L"STATIC", L"kavri bench focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 500, 200,
-                                  100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"kavri bench focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 500,
+                                  200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) return 1;
     SetForegroundWindow(window);
     std::printf("focus holder up\n");

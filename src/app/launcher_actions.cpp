@@ -47,10 +47,10 @@ void focus_window(platform::UserEventTime event_time) {
 void report_hotkey_failure(const KeyCombination& combination, const std::string& reason) {
     const std::string name = shortcut_text(combination);
     log_warning("the hotkey " + name + " cannot be registered: " + reason);
-    platform::show_desktop_notification(
-        "kavri のホットキー " + name + " を登録できません",
-        "理由: " + reason +
-            "\n設定で別のショートカットを選ぶか、デスクトップのキーボード設定で「kavri --toggle」をキーに割り当ててください。");
+    platform::show_desktop_notification("kavri のホットキー " + name + " を登録できません",
+                                        "理由: " + reason +
+                                            "\n設定で別のショートカットを選ぶか、デスクトップのキーボード設定で「ka"
+                                            "vri --toggle」をキーに割り当ててください。");
 }
 
 void register_reporting(const KeyCombination& combination) {
@@ -119,8 +119,8 @@ void reregister_hotkey(std::string_view old_shortcut, std::string_view new_short
     if (auto old_combination = parse_shortcut(old_shortcut)) {
         // Not registered when it was refused at start-up, already reported then.
         if (auto released = platform::unregister_hotkey(*old_combination); !released)
-            log_info("the previous hotkey " + shortcut_text(*old_combination) + " was not released: " +
-                     released.error());
+            log_info("the previous hotkey " + shortcut_text(*old_combination) +
+                     " was not released: " + released.error());
     }
     if (auto new_combination = parse_shortcut(new_shortcut)) register_reporting(*new_combination);
 }

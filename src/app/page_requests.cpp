@@ -68,9 +68,10 @@ void PageRequests::route(std::expected<BridgeMessage, std::string> message, plat
         auto operation = decode_shell_operation(message->name, message->args);
         if (!operation) return answer_on_main_thread(std::move(reply), std::unexpected(operation.error()));
         // Both operations work the window or the clipboard through the toolkit.
-        return platform::run_on_main_thread([operation = std::move(*operation), reply = std::move(reply)]() mutable {
-            reply(run_shell_operation(operation));
-        });
+        return platform::run_on_main_thread(
+            [operation = std::move(*operation), reply = std::move(reply)]() mutable {
+                reply(run_shell_operation(operation));
+            });
     }
     const CommandPlace place = m_place_of(message->name);
     auto run = [this, name = std::move(message->name), args = std::move(message->args),
@@ -82,10 +83,8 @@ void PageRequests::route(std::expected<BridgeMessage, std::string> message, plat
         // Already there: posting again would let a later call overtake it.
         if (on_data_queue) return run();
         return m_data_queue.post(std::move(run));
-    case CommandPlace::search_queue:
-        return m_search_queue.post(std::move(run));
-    case CommandPlace::main_thread:
-        return platform::run_on_main_thread(std::move(run));
+    case CommandPlace::search_queue: return m_search_queue.post(std::move(run));
+    case CommandPlace::main_thread: return platform::run_on_main_thread(std::move(run));
     }
 }
 

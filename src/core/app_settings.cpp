@@ -112,7 +112,8 @@ AppSettings load_settings() {
     if (!path) return default_settings();
     if (auto created = create_data_folder(); !created) log_warning(created.error());
     const FileRead stored = read_data_file(*path);
-    if (stored.state == ReadState::failed) log_warning("cannot read " + utf8_from_path(*path) + ": " + stored.error);
+    if (stored.state == ReadState::failed)
+        log_warning("cannot read " + utf8_from_path(*path) + ": " + stored.error);
     if (stored.state != ReadState::read) return default_settings();
     auto settings = parse_settings(stored.bytes);
     return settings ? std::move(*settings) : default_settings();

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> autostart_folder() {
     // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    if (const auto config = environment_variable("XDG_CONFIG_HOME"); config && path_from_utf8(*config).is_absolute())
+    if (const auto config = environment_variable("XDG_CONFIG_HOME");
+        config && path_from_utf8(*config).is_absolute())
         return path_from_utf8(*config) / "autostart";
     if (auto home = home_folder()) return *home / ".config" / "autostart";
     return std::nullopt;
@@ -41,21 +42,24 @@ std::string desktop_exec_argument(std::string_view argument) {
 }
 
 std::string autostart_entry(std::string_view program) {
-    std::string entry = "[Desktop Entry]\n"
-                        "Type=Application\n"
-                        "Name=kavri\n"
-                        "Comment=Keyboard launcher: windows, files, snippets, web search, clipboard\n";
+    std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=kavri\n"
+        "Comment=Keyboard launcher: windows, files, snippets, web search, clipboard\n";
     entry += "Exec=" + desktop_exec_argument(program) + "\n";
     entry += std::string("Icon=") + application_id + "\n";
-    entry += "Terminal=false\n"
-             "X-GNOME-Autostart-enabled=true\n";
+    entry +=
+        "Terminal=false\n"
+        "X-GNOME-Autostart-enabled=true\n";
     return entry;
 }
 
 std::expected<std::string, std::string> set_autostart(bool on, std::string_view program) {
     const auto folder = autostart_folder();
     if (!folder)
-        return std::unexpected(std::string("cannot find the autostart folder: neither XDG_CONFIG_HOME nor HOME is set"));
+        return std::unexpected(
+            std::string("cannot find the autostart folder: neither XDG_CONFIG_HOME nor HOME is set"));
     const fs::path entry = *folder / (std::string(application_id) + ".desktop");
 
     if (!on) {

@@ -50,8 +50,8 @@ std::expected<std::uint32_t, std::string> decode_u32(const Json& value, std::str
 } // namespace
 
 CommandResult dispatch(std::span<const Command> table, std::string_view name, const Json& args) {
-    const auto command = std::find_if(table.begin(), table.end(),
-                                      [&](const Command& entry) { return entry.name == name; });
+    const auto command =
+        std::find_if(table.begin(), table.end(), [&](const Command& entry) { return entry.name == name; });
     if (command == table.end()) return std::unexpected(Json("command " + std::string(name) + " not found"));
     if (!args.is_object())
         return std::unexpected(
@@ -60,9 +60,10 @@ CommandResult dispatch(std::span<const Command> table, std::string_view name, co
 }
 
 CommandTextResult dispatch_as_json_text(std::span<const Command> table, std::string_view name, const Json& args) {
-    const auto command = std::find_if(table.begin(), table.end(),
-                                      [&](const Command& entry) { return entry.name == name; });
-    if (command != table.end() && command->run_as_json_text && args.is_object()) return command->run_as_json_text(args);
+    const auto command =
+        std::find_if(table.begin(), table.end(), [&](const Command& entry) { return entry.name == name; });
+    if (command != table.end() && command->run_as_json_text && args.is_object())
+        return command->run_as_json_text(args);
     auto result = dispatch(table, name, args);
     if (!result) return std::unexpected(std::move(result.error()));
     return to_compact_text(*result);
@@ -75,8 +76,8 @@ std::expected<std::string, std::string> arg_string(const Json& args, std::string
     return decode_string(*value, key, command);
 }
 
-std::expected<std::optional<std::string>, std::string>
-arg_optional_string(const Json& args, std::string_view key, std::string_view command) {
+std::expected<std::optional<std::string>, std::string> arg_optional_string(const Json& args, std::string_view key,
+                                                                           std::string_view command) {
     const Json* value = find_arg(args, key);
     if (!is_given(value)) return std::nullopt;
     return decode_string(*value, key, command);
@@ -89,15 +90,15 @@ std::expected<std::uint32_t, std::string> arg_u32(const Json& args, std::string_
     return decode_u32(*value, key, command);
 }
 
-std::expected<std::optional<std::uint32_t>, std::string>
-arg_optional_u32(const Json& args, std::string_view key, std::string_view command) {
+std::expected<std::optional<std::uint32_t>, std::string> arg_optional_u32(const Json& args, std::string_view key,
+                                                                          std::string_view command) {
     const Json* value = find_arg(args, key);
     if (!is_given(value)) return std::nullopt;
     return decode_u32(*value, key, command);
 }
 
-std::expected<std::optional<bool>, std::string>
-arg_optional_bool(const Json& args, std::string_view key, std::string_view command) {
+std::expected<std::optional<bool>, std::string> arg_optional_bool(const Json& args, std::string_view key,
+                                                                  std::string_view command) {
     const Json* value = find_arg(args, key);
     if (!is_given(value)) return std::nullopt;
     if (!value->is_boolean()) return std::unexpected(invalid_arg(key, command, expected_bool));

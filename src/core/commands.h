@@ -46,14 +46,13 @@ CommandTextResult dispatch_as_json_text(std::span<const Command> table, std::str
 using Decoded = std::expected<void, std::string>;
 std::expected<std::string, std::string> arg_string(const Json& args, std::string_view key,
                                                    std::string_view command);
-std::expected<std::optional<std::string>, std::string>
-arg_optional_string(const Json& args, std::string_view key, std::string_view command);
-std::expected<std::uint32_t, std::string> arg_u32(const Json& args, std::string_view key,
-                                                  std::string_view command);
-std::expected<std::optional<std::uint32_t>, std::string>
-arg_optional_u32(const Json& args, std::string_view key, std::string_view command);
-std::expected<std::optional<bool>, std::string>
-arg_optional_bool(const Json& args, std::string_view key, std::string_view command);
+std::expected<std::optional<std::string>, std::string> arg_optional_string(const Json& args, std::string_view key,
+                                                                           std::string_view command);
+std::expected<std::uint32_t, std::string> arg_u32(const Json& args, std::string_view key, std::string_view command);
+std::expected<std::optional<std::uint32_t>, std::string> arg_optional_u32(const Json& args, std::string_view key,
+                                                                          std::string_view command);
+std::expected<std::optional<bool>, std::string> arg_optional_bool(const Json& args, std::string_view key,
+                                                                  std::string_view command);
 std::expected<std::optional<std::vector<std::string>>, std::string>
 arg_optional_strings(const Json& args, std::string_view key, std::string_view command);
 

@@ -21,8 +21,7 @@ bool is_number(std::string_view text) {
 
 } // namespace
 
-std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process,
-                                std::uint64_t counter) {
+std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process, std::uint64_t counter) {
     return temporary_prefix(target) + std::to_string(process) + "-" + std::to_string(counter);
 }
 

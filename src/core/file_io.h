@@ -64,8 +64,7 @@ FileRead read_data_file(const std::filesystem::path& path, std::size_t size_limi
 /// permissions, a replaced one keeps its hidden, system, archive and
 /// not-indexed attributes, and the read-only attribute refuses it.) On
 /// failure the old file is untouched and the error is the system's text.
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::string_view bytes);
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 /// Fails with the system's error text when an existing file may not be
 /// replaced: it has no write permission bit at all (on Windows, the
@@ -85,8 +84,7 @@ std::expected<void, std::string> create_private_folders(const std::filesystem::p
 
 /// The temporary file that write_file_atomic writes for `target` is named
 /// ".<target name>.tmp-<process>-<counter>".
-std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process,
-                                std::uint64_t counter);
+std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process, std::uint64_t counter);
 bool is_temporary_file_name(const std::filesystem::path& target, std::string_view name);
 
 /// Removes what interrupted writes of `target` left behind: regular files

@@ -36,9 +36,7 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
     Json take_root() { return std::move(m_root); }
 
@@ -98,9 +96,9 @@ std::optional<Json> parse_strict_json(std::string_view text) {
     // A NUL cannot stand anywhere in a JSON text (not even in a string).
     if (text.starts_with(utf8_bom) || text.find('\0') != std::string_view::npos) return std::nullopt;
     StrictBuilder builder;
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
-                                    nlohmann::detail::input_format_t::json, /*strict=*/true,
-                                    /*ignore_comments=*/false);
+    const bool ok =
+        Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, /*strict=*/true,
+                        /*ignore_comments=*/false);
     if (!ok) return std::nullopt;
     return builder.take_root();
 }

@@ -68,9 +68,9 @@ std::expected<std::string, std::string> decompress_page_asset(const PageAsset& a
     // than it should shows up as a wrong size instead of passing as complete.
     std::string bytes(asset.size + 1, '\0');
     std::size_t decoded_size = bytes.size();
-    const auto result = BrotliDecoderDecompress(asset.brotli.size(),
-                                                reinterpret_cast<const std::uint8_t*>(asset.brotli.data()),
-                                                &decoded_size, reinterpret_cast<std::uint8_t*>(bytes.data()));
+    const auto result =
+        BrotliDecoderDecompress(asset.brotli.size(), reinterpret_cast<const std::uint8_t*>(asset.brotli.data()),
+                                &decoded_size, reinterpret_cast<std::uint8_t*>(bytes.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != asset.size)
         return std::unexpected("asset " + std::string(asset.key) + " cannot be decompressed");
     bytes.resize(decoded_size);
@@ -83,9 +83,9 @@ std::string_view content_type_for(std::string_view key) {
         std::string_view content_type;
     };
     static constexpr Kind kinds[] = {
-        {".html", "text/html"},        {".css", "text/css"},        {".js", "text/javascript"},
+        {".html", "text/html"},        {".css", "text/css"},          {".js", "text/javascript"},
         {".mjs", "text/javascript"},   {".json", "application/json"}, {".png", "image/png"},
-        {".svg", "image/svg+xml"},     {".ico", "image/x-icon"},     {".woff2", "font/woff2"},
+        {".svg", "image/svg+xml"},     {".ico", "image/x-icon"},      {".woff2", "font/woff2"},
         {".wasm", "application/wasm"}, {".txt", "text/plain"},
     };
     const std::size_t slash = key.rfind('/');
@@ -106,8 +106,9 @@ std::string page_content_security_policy(std::span<const std::string_view> scrip
         policy += hash;
         policy += "'";
     }
-    policy += "; style-src 'self' 'unsafe-inline'; img-src 'self'; font-src 'self'; connect-src 'self'; "
-              "manifest-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+    policy +=
+        "; style-src 'self' 'unsafe-inline'; img-src 'self'; font-src 'self'; connect-src 'self'; "
+        "manifest-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
     return policy;
 }
 

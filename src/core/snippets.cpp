@@ -67,7 +67,8 @@ constexpr std::int64_t settled_after_ns = 3'000'000'000;
 
 bool has_settled(const FileStamp& stamp) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - stamp.modified_ns >= settled_after_ns;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - stamp.modified_ns >=
+           settled_after_ns;
 }
 
 // Brings the cache up to the file at `path`; the caller holds the mutex.
@@ -174,8 +175,7 @@ std::expected<void, std::string> write_snippets(const std::filesystem::path& pat
 }
 
 std::expected<void, std::string> save_snippet(Snippet snippet) {
-    return change_stored_list(
-        [&](std::vector<Snippet>& snippets) { snippets.push_back(std::move(snippet)); });
+    return change_stored_list([&](std::vector<Snippet>& snippets) { snippets.push_back(std::move(snippet)); });
 }
 
 std::expected<void, std::string> delete_snippet(std::string_view title) {

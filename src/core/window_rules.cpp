@@ -4,7 +4,9 @@
 
 namespace kavri {
 
-bool is_listed_window(const WindowFacts& facts) { return !facts.own && !facts.dock_or_desktop && !facts.skip_taskbar; }
+bool is_listed_window(const WindowFacts& facts) {
+    return !facts.own && !facts.dock_or_desktop && !facts.skip_taskbar;
+}
 
 std::optional<std::size_t> match_window_title(const std::vector<std::string>& titles, std::string_view app_name) {
     if (app_name.empty()) return std::nullopt;

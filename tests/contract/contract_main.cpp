@@ -21,8 +21,8 @@ std::filesystem::path make_scratch_home() {
 #if defined(_WIN32)
     // The process id keeps runs side by side apart; a leftover folder of an
     // earlier run with the same id is taken over, empty.
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("kavri-contract-tests-" + std::to_string(GetCurrentProcessId()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kavri-contract-tests-" + std::to_string(GetCurrentProcessId()));
     std::error_code error;
     std::filesystem::remove_all(folder, error);
     if (!std::filesystem::create_directory(folder, error)) {

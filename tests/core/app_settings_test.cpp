@@ -24,9 +24,7 @@ using namespace std::string_literals;
 const std::string minimal_members =
     "\"shortcut\":\"Alt+K\",\"theme_color\":\"rose\",\"font_family\":\"mono\",\"search_dirs\":[\"/d\"]";
 
-AppSettings minimal_settings() {
-    return AppSettings{"Alt+K", "rose", "mono", {"/d"}, "system", false, 500};
-}
+AppSettings minimal_settings() { return AppSettings{"Alt+K", "rose", "mono", {"/d"}, "system", false, 500}; }
 
 SettingsUpdate only_required(std::string shortcut, std::string theme_color) {
     SettingsUpdate update;
@@ -46,20 +44,24 @@ TEST(app_settings, default_settings_file_has_eleven_lines) {
     set_variable("HOME", utf8_from_path(folder));
     // Backslashes are doubled, Windows' separators among them.
     std::string escaped_root;
-    for (const char c : utf8_from_path(home.root())) escaped_root += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    for (const char c : utf8_from_path(home.root()))
+        escaped_root += c == '\\' ? std::string("\\\\") : std::string(1, c);
     const std::string escaped_separator = separator == "\\" ? "\\\\" : separator;
     const std::string escaped_folder = escaped_root + escaped_separator + "my \\\\ \\\"home\\\"";
-    const std::string expected = "{\n"
-                                 "  \"shortcut\": \"Ctrl+Space\",\n"
-                                 "  \"theme_color\": \"zinc\",\n"
-                                 "  \"font_family\": \"sans\",\n"
-                                 "  \"search_dirs\": [\n"
-                                 "    \"" + escaped_folder + escaped_separator + "Desktop\"\n"
-                                 "  ],\n"
-                                 "  \"theme_mode\": \"system\",\n"
-                                 "  \"show_invisibles\": false,\n"
-                                 "  \"search_debounce_ms\": 500\n"
-                                 "}";
+    const std::string expected =
+        "{\n"
+        "  \"shortcut\": \"Ctrl+Space\",\n"
+        "  \"theme_color\": \"zinc\",\n"
+        "  \"font_family\": \"sans\",\n"
+        "  \"search_dirs\": [\n"
+        "    \"" +
+        escaped_folder + escaped_separator +
+        "Desktop\"\n"
+        "  ],\n"
+        "  \"theme_mode\": \"system\",\n"
+        "  \"show_invisibles\": false,\n"
+        "  \"search_debounce_ms\": 500\n"
+        "}";
     EXPECT_EQ(settings_to_text(default_settings()), expected);
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 10);
     EXPECT_EQ(parse_settings(expected), default_settings());
@@ -220,8 +222,9 @@ TEST(app_settings, save_to_a_read_only_file_fails_and_leaves_it_untouched) {
     const std::string text = settings_to_text(custom_settings());
     home.write_data("settings.json", text);
     make_read_only(home.data_dir() / "settings.json");
-    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")),
-              std::unexpected(os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied)));
+    EXPECT_EQ(
+        save_settings(only_required("Alt+K", "rose")),
+        std::unexpected(os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied)));
     EXPECT_EQ(home.read_data("settings.json"), text);
     EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"settings.json"});
 }
@@ -231,9 +234,10 @@ TEST(app_settings, save_when_the_folder_cannot_be_made_fails_with_the_system_tex
     const fs::path file_as_home = home.root() / "plain-file";
     home.write(file_as_home, "");
     set_variable("HOME", utf8_from_path(file_as_home));
-    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")),
-              std::unexpected("Failed to create the data folder: " + utf8_from_path(file_as_home) + ": " +
-                              os_error_text("Not a directory (os error 20)", testing::windows_error::not_a_directory)));
+    EXPECT_EQ(
+        save_settings(only_required("Alt+K", "rose")),
+        std::unexpected("Failed to create the data folder: " + utf8_from_path(file_as_home) + ": " +
+                        os_error_text("Not a directory (os error 20)", testing::windows_error::not_a_directory)));
     EXPECT_EQ(load_settings().shortcut, "Ctrl+Space");
 }
 
@@ -275,8 +279,9 @@ TEST(app_settings, an_unusable_read_only_file_is_neither_kept_nor_replaced) {
     scratch_home home;
     home.write_data("settings.json", "not json");
     make_read_only(home.data_dir() / "settings.json");
-    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")),
-              std::unexpected(os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied)));
+    EXPECT_EQ(
+        save_settings(only_required("Alt+K", "rose")),
+        std::unexpected(os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied)));
     EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"settings.json"});
     EXPECT_EQ(home.read_data("settings.json"), "not json");
 }

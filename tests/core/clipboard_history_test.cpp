@@ -89,7 +89,8 @@ TEST(clipboard_history, is_bounded_in_bytes_oldest_dropped_first) {
     std::string last_seen;
     // Three texts of 3 MiB: the third pushes the first out (9 MiB > 8 MiB).
     for (char c : {'a', 'b', 'c'}) EXPECT_TRUE(record_clipboard_text(history, last_seen, text_of(c, 3 * mib)));
-    EXPECT_EQ(clipboard_history_snapshot(history), (std::vector<std::string>{text_of('c', 3 * mib), text_of('b', 3 * mib)}));
+    EXPECT_EQ(clipboard_history_snapshot(history),
+              (std::vector<std::string>{text_of('c', 3 * mib), text_of('b', 3 * mib)}));
     // Small texts still fit beside them.
     EXPECT_TRUE(record_clipboard_text(history, last_seen, "small"));
     EXPECT_EQ(clipboard_history_snapshot(history).size(), 3u);
@@ -153,8 +154,8 @@ TEST(clipboard_history, a_reader_gets_the_entries_again_only_after_a_change) {
 
     std::uint32_t held_version = 0;
     std::vector<std::string> held;
-    const std::vector<std::string> looks = {"A", "B", "B", "  ", "B", "A",
-                                            std::string(clipboard_entry_byte_limit + 1, 'x'), "C", "A", "A"};
+    const std::vector<std::string> looks = {
+        "A", "B", "B", "  ", "B", "A", std::string(clipboard_entry_byte_limit + 1, 'x'), "C", "A", "A"};
     for (const std::string& text : looks) {
         SCOPED_TRACE(text.substr(0, 8));
         const auto before = clipboard_history_snapshot(history);

@@ -7,7 +7,9 @@
 namespace kavri {
 namespace {
 
-std::expected<CommandLine, std::string> parse(std::vector<std::string_view> args) { return parse_command_line(args); }
+std::expected<CommandLine, std::string> parse(std::vector<std::string_view> args) {
+    return parse_command_line(args);
+}
 
 TEST(command_line, each_option_selects_its_action) {
     using A = CommandLineAction;

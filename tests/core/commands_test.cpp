@@ -27,7 +27,8 @@ T decoded(const std::expected<T, std::string>& result) {
 TEST(commands, dispatch_runs_only_the_exactly_named_command_with_an_object) {
     int runs = 0;
     const Command table[] = {
-        {"get_settings", [&](const Json& args) -> CommandResult {
+        {"get_settings",
+         [&](const Json& args) -> CommandResult {
              ++runs;
              return Json(args.size());
          }},
@@ -35,7 +36,8 @@ TEST(commands, dispatch_runs_only_the_exactly_named_command_with_an_object) {
     EXPECT_EQ(dispatch(table, "get_settings", parsed("{\"a\":1,\"b\":2}")), Json(2));
     EXPECT_EQ(runs, 1);
 
-    EXPECT_EQ(dispatch(table, "Get_settings", Json::object()), std::unexpected(Json("command Get_settings not found")));
+    EXPECT_EQ(dispatch(table, "Get_settings", Json::object()),
+              std::unexpected(Json("command Get_settings not found")));
     EXPECT_EQ(dispatch(table, "get_settings ", Json::object()),
               std::unexpected(Json("command get_settings  not found")));
     EXPECT_EQ(dispatch(table, "", Json::object()), std::unexpected(Json("command  not found")));
@@ -61,9 +63,19 @@ TEST(commands, dispatch_as_json_text_takes_ready_text_or_writes_the_answer) {
     int runs = 0;
     int text_runs = 0;
     const Command table[] = {
-        {"get_snippets", [&](const Json&) -> CommandResult { ++runs; return Json::array(); },
-         [&](const Json&) -> CommandTextResult { ++text_runs; return std::string("[\"ready\"]"); }},
-        {"search_files", [&](const Json&) -> CommandResult { return Json::array({"/a b/\xE6\x97\xA5", "bad \xFF", 1}); }},
+        {"get_snippets",
+         [&](const Json&) -> CommandResult {
+             ++runs;
+             return Json::array();
+         },
+         [&](const Json&) -> CommandTextResult {
+             ++text_runs;
+             return std::string("[\"ready\"]");
+         }},
+        {"search_files",
+         [&](const Json&) -> CommandResult {
+             return Json::array({"/a b/\xE6\x97\xA5", "bad \xFF", 1});
+         }},
         {"save_snippet", [&](const Json&) -> CommandResult { return std::unexpected(Json("disk full")); }},
     };
     EXPECT_EQ(dispatch_as_json_text(table, "get_snippets", Json::object()), "[\"ready\"]");
@@ -86,10 +98,19 @@ TEST(commands, whole_numbers_decode_only_from_unsigned_integers_below_two_to_the
         std::optional<std::uint32_t> expected; // nullopt: a decoding failure
     };
     const example examples[] = {
-        {"0", 0u},          {"7", 7u},           {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
-        {"-1", std::nullopt}, {"-0", std::nullopt}, {"500.0", std::nullopt},   {"500.5", std::nullopt},
-        {"5e2", std::nullopt}, {"18446744073709551616", std::nullopt},
-        {"\"500\"", std::nullopt}, {"true", std::nullopt}, {"[1]", std::nullopt},
+        {"0", 0u},
+        {"7", 7u},
+        {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"-1", std::nullopt},
+        {"-0", std::nullopt},
+        {"500.0", std::nullopt},
+        {"500.5", std::nullopt},
+        {"5e2", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"\"500\"", std::nullopt},
+        {"true", std::nullopt},
+        {"[1]", std::nullopt},
     };
     for (const auto& e : examples) {
         const Json args = parsed("{\"id\":"s + e.value + "}");
@@ -116,7 +137,8 @@ TEST(commands, required_arguments_must_be_present_and_not_null) {
     EXPECT_EQ(arg_string(args, "n", "greet"),
               std::unexpected("invalid args `n` for command `greet`: expected a string"s));
     EXPECT_EQ(arg_u32(args, "id", "focus_window"),
-              std::unexpected("invalid args `id` for command `focus_window`: expected a whole number from 0 to 4294967295"s));
+              std::unexpected(
+                  "invalid args `id` for command `focus_window`: expected a whole number from 0 to 4294967295"s));
     EXPECT_EQ(arg_u32(Json::object(), "id", "focus_window"),
               std::unexpected("invalid args `id` for command `focus_window`: missing required key"s));
     // Keys are compared exactly, like command names.
@@ -134,9 +156,12 @@ TEST(commands, optional_arguments_are_not_given_when_absent_or_null) {
 }
 
 TEST(commands, optional_arguments_of_the_wrong_kind_fail) {
-    const Json args = parsed("{\"s\":1,\"b\":0,\"bs\":\"true\",\"a\":\"x\",\"mixed\":[\"x\",null],\"nested\":[[\"x\"]]}");
-    EXPECT_EQ(arg_optional_string(args, "s", "c"), std::unexpected("invalid args `s` for command `c`: expected a string"s));
-    EXPECT_EQ(arg_optional_bool(args, "b", "c"), std::unexpected("invalid args `b` for command `c`: expected true or false"s));
+    const Json args =
+        parsed("{\"s\":1,\"b\":0,\"bs\":\"true\",\"a\":\"x\",\"mixed\":[\"x\",null],\"nested\":[[\"x\"]]}");
+    EXPECT_EQ(arg_optional_string(args, "s", "c"),
+              std::unexpected("invalid args `s` for command `c`: expected a string"s));
+    EXPECT_EQ(arg_optional_bool(args, "b", "c"),
+              std::unexpected("invalid args `b` for command `c`: expected true or false"s));
     EXPECT_FALSE(arg_optional_bool(args, "bs", "c"));
     for (const char* key : {"a", "mixed", "nested"}) {
         EXPECT_EQ(arg_optional_strings(args, key, "c"),
@@ -144,7 +169,8 @@ TEST(commands, optional_arguments_of_the_wrong_kind_fail) {
     }
     const Json good = parsed("{\"b\":false,\"a\":[],\"l\":[\"x\",\"\xE6\x97\xA5\"]}");
     EXPECT_EQ(decoded(arg_optional_bool(good, "b", "c")), std::optional<bool>(false));
-    EXPECT_EQ(decoded(arg_optional_strings(good, "a", "c")), std::optional<std::vector<std::string>>(std::vector<std::string>{}));
+    EXPECT_EQ(decoded(arg_optional_strings(good, "a", "c")),
+              std::optional<std::vector<std::string>>(std::vector<std::string>{}));
     EXPECT_EQ(decoded(arg_optional_strings(good, "l", "c")),
               std::optional<std::vector<std::string>>(std::vector<std::string>{"x", "\xE6\x97\xA5"}));
 }
@@ -162,7 +188,8 @@ TEST(commands, save_settings_arguments_decode_in_table_order) {
     EXPECT_EQ(full->show_invisibles, true);
     EXPECT_EQ(full->search_debounce_ms, 250u);
 
-    const auto required_only = decode_save_settings_args(parsed("{\"shortcut\":\"\",\"themeColor\":\"\",\"fontFamily\":null}"));
+    const auto required_only =
+        decode_save_settings_args(parsed("{\"shortcut\":\"\",\"themeColor\":\"\",\"fontFamily\":null}"));
     ASSERT_TRUE(required_only);
     EXPECT_FALSE(required_only->font_family || required_only->search_dirs || required_only->theme_mode ||
                  required_only->show_invisibles || required_only->search_debounce_ms);
@@ -176,20 +203,24 @@ TEST(commands, save_settings_arguments_decode_in_table_order) {
         {"{\"shortcut\":\"A\",\"themeColor\":null}",
          "invalid args `themeColor` for command `save_settings`: expected a string"},
         {"{\"shortcut\":\"A\",\"themeColor\":\"z\",\"searchDebounceMs\":250.5}",
-         "invalid args `searchDebounceMs` for command `save_settings`: expected a whole number from 0 to 4294967295"},
+         "invalid args `searchDebounceMs` for command `save_settings`: expected a whole number from 0 to "
+         "4294967295"},
         {"{\"shortcut\":\"A\",\"themeColor\":\"z\",\"searchDebounceMs\":500.0}",
-         "invalid args `searchDebounceMs` for command `save_settings`: expected a whole number from 0 to 4294967295"},
+         "invalid args `searchDebounceMs` for command `save_settings`: expected a whole number from 0 to "
+         "4294967295"},
         // The first argument in table order is the one reported.
         {"{\"searchDebounceMs\":-1,\"themeMode\":1,\"shortcut\":2,\"themeColor\":\"z\"}",
          "invalid args `shortcut` for command `save_settings`: expected a string"},
         {"{\"searchDebounceMs\":-1,\"themeMode\":1,\"shortcut\":\"A\",\"themeColor\":\"z\"}",
          "invalid args `themeMode` for command `save_settings`: expected a string"},
     };
-    for (const auto& f : failures) EXPECT_EQ(decode_save_settings_args(parsed(f.args)), std::unexpected(std::string(f.error)));
+    for (const auto& f : failures)
+        EXPECT_EQ(decode_save_settings_args(parsed(f.args)), std::unexpected(std::string(f.error)));
 }
 
 TEST(commands, save_snippet_arguments_take_absent_or_null_tags_as_none) {
-    for (const char* args : {"{\"title\":\"t\",\"content\":\"c\"}", "{\"title\":\"t\",\"content\":\"c\",\"tags\":null}"}) {
+    for (const char* args :
+         {"{\"title\":\"t\",\"content\":\"c\"}", "{\"title\":\"t\",\"content\":\"c\",\"tags\":null}"}) {
         EXPECT_EQ(decode_save_snippet_args(parsed(args)), (Snippet{"t", "c", std::nullopt}));
     }
     EXPECT_EQ(decode_save_snippet_args(parsed("{\"title\":\"t\",\"content\":\"c\",\"tags\":[]}")),
@@ -204,7 +235,8 @@ TEST(commands, save_snippet_arguments_take_absent_or_null_tags_as_none) {
 TEST(commands, a_save_that_fails_in_decoding_writes_nothing) {
     scratch_home home;
     const Command table[] = {
-        {"save_settings", [](const Json& args) -> CommandResult {
+        {"save_settings",
+         [](const Json& args) -> CommandResult {
              auto update = decode_save_settings_args(args);
              if (!update) return std::unexpected(Json(update.error()));
              auto saved = save_settings(*update);
@@ -212,11 +244,12 @@ TEST(commands, a_save_that_fails_in_decoding_writes_nothing) {
              return Json(nullptr);
          }},
     };
-    const auto answer = dispatch(table, "save_settings",
-                                 parsed("{\"shortcut\":\"Alt+K\",\"themeColor\":\"z\",\"searchDebounceMs\":250.5}"));
+    const auto answer = dispatch(
+        table, "save_settings", parsed("{\"shortcut\":\"Alt+K\",\"themeColor\":\"z\",\"searchDebounceMs\":250.5}"));
     ASSERT_FALSE(answer);
     EXPECT_FALSE(fs::exists(home.data_dir() / "settings.json"));
-    EXPECT_EQ(dispatch(table, "save_settings", parsed("{\"shortcut\":\"Alt+K\",\"themeColor\":\"z\"}")), Json(nullptr));
+    EXPECT_EQ(dispatch(table, "save_settings", parsed("{\"shortcut\":\"Alt+K\",\"themeColor\":\"z\"}")),
+              Json(nullptr));
     EXPECT_TRUE(fs::exists(home.data_dir() / "settings.json"));
 }
 

@@ -84,7 +84,8 @@ TEST(data_dir, home_with_a_trailing_separator_is_joined_without_doubling_it) {
         set_variable("HOME", utf8_from_path(home.root()) + trailing);
         const auto path = snippets_path();
         ASSERT_TRUE(path);
-        EXPECT_EQ(utf8_from_path(*path), utf8_from_path(home.root()) + trailing + ".kavri" + separator + "snippets.json");
+        EXPECT_EQ(utf8_from_path(*path),
+                  utf8_from_path(home.root()) + trailing + ".kavri" + separator + "snippets.json");
     }
 }
 

@@ -19,8 +19,8 @@ TEST(environment, values_come_back_as_the_same_utf8_text_and_unset_is_not_empty)
     saved_variable saved("KAVRI_TEST_VARIABLE");
     std::string long_japanese;
     for (int i = 0; i < 2000; ++i) long_japanese += "\xE6\x97\xA5\xF0\x9F\x98\x80"; // 日😀
-    for (const std::string& value : {std::string("/home/someone"), std::string("C:\\Users\\\xE3\x83\xA6\xE3\x83\xBC"),
-                                     long_japanese}) {
+    for (const std::string& value :
+         {std::string("/home/someone"), std::string("C:\\Users\\\xE3\x83\xA6\xE3\x83\xBC"), long_japanese}) {
         set_variable("KAVRI_TEST_VARIABLE", value);
         EXPECT_EQ(environment_variable("KAVRI_TEST_VARIABLE"), value) << value.size();
     }

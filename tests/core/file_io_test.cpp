@@ -25,7 +25,8 @@ using namespace std::string_literals;
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(utf8_from_path(entry.path().filename()));
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(utf8_from_path(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -197,7 +198,8 @@ TEST(file_io, refuses_a_read_only_target_and_leaves_it_untouched) {
     scratch_home home;
     const fs::path target = home.root() / "locked.json";
     home.write(target, "old");
-    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
+    for (const DWORD attributes :
+         {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
         ASSERT_TRUE(::SetFileAttributesW(target.c_str(), attributes));
         EXPECT_EQ(write_file_atomic(target, "new"), std::unexpected(os_error_text(ERROR_ACCESS_DENIED)));
         EXPECT_EQ(check_writable(target), std::unexpected(os_error_text(ERROR_ACCESS_DENIED)));
@@ -212,7 +214,8 @@ TEST(file_io, refuses_a_read_only_target_and_leaves_it_untouched) {
 TEST(file_io, a_missing_folder_fails_with_the_system_text) {
     scratch_home home;
     EXPECT_EQ(write_file_atomic(home.root() / "no" / "such.json", "x"),
-              std::unexpected(os_error_text("No such file or directory (os error 2)", testing::windows_error::path_not_found)));
+              std::unexpected(
+                  os_error_text("No such file or directory (os error 2)", testing::windows_error::path_not_found)));
 }
 
 TEST(file_io, a_folder_in_the_way_is_not_replaced) {
@@ -234,7 +237,7 @@ TEST(file_io, a_write_that_fails_part_way_leaves_the_old_file_and_no_temporary) 
     home.write(target, "old content");
 
     const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit {};
+    rlimit old_limit{};
     ::getrlimit(RLIMIT_FSIZE, &old_limit);
     rlimit small = old_limit;
     small.rlim_cur = 4096;
@@ -260,7 +263,8 @@ TEST(file_io, a_write_that_fails_at_the_rename_leaves_the_old_file_and_no_tempor
         written = write_file_atomic(target, std::string(100000, 'n'));
     }
     ASSERT_FALSE(written);
-    EXPECT_THAT(written.error(), ::testing::AnyOf(os_error_text(ERROR_ACCESS_DENIED), os_error_text(ERROR_SHARING_VIOLATION)));
+    EXPECT_THAT(written.error(),
+                ::testing::AnyOf(os_error_text(ERROR_ACCESS_DENIED), os_error_text(ERROR_SHARING_VIOLATION)));
     EXPECT_EQ(scratch_home::read(target), "old content");
     EXPECT_EQ(names_in(home.root()), std::vector<std::string>{"data.json"});
 }
@@ -282,8 +286,8 @@ TEST(file_io, rename_aside_never_replaces_a_file) {
     EXPECT_EQ(scratch_home::read(home.root() / "snippets.json.kept-3"), "third");
     EXPECT_EQ(scratch_home::read(home.root() / "snippets.json.kept-4"), "fourth");
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(rename_aside(file, ".kept"),
-              std::unexpected(os_error_text("No such file or directory (os error 2)", testing::windows_error::file_not_found)));
+    EXPECT_EQ(rename_aside(file, ".kept"), std::unexpected(os_error_text("No such file or directory (os error 2)",
+                                                                         testing::windows_error::file_not_found)));
 }
 
 TEST(file_io, only_temporaries_of_the_exact_own_naming_are_stale) {
@@ -292,9 +296,17 @@ TEST(file_io, only_temporaries_of_the_exact_own_naming_are_stale) {
     EXPECT_EQ(temporary_file_name(target, 4242, 7), ".snippets.json.tmp-4242-7");
     const std::string ours[] = {".snippets.json.tmp-1-0", ".snippets.json.tmp-4242-17"};
     const std::string others[] = {
-        "snippets.json",           ".snippets.json.lock",      ".snippets.json.tmp-",   ".snippets.json.tmp-1-",
-        ".snippets.json.tmp--1",   ".snippets.json.tmp-1-2-3", ".snippets.json.tmp-x-1", ".settings.json.tmp-1-2",
-        "snippets.json.tmp-1-2",   ".snippets.json.tmp-1-2~",  "notes.txt",
+        "snippets.json",
+        ".snippets.json.lock",
+        ".snippets.json.tmp-",
+        ".snippets.json.tmp-1-",
+        ".snippets.json.tmp--1",
+        ".snippets.json.tmp-1-2-3",
+        ".snippets.json.tmp-x-1",
+        ".settings.json.tmp-1-2",
+        "snippets.json.tmp-1-2",
+        ".snippets.json.tmp-1-2~",
+        "notes.txt",
     };
     for (const auto& name : ours) {
         EXPECT_TRUE(is_temporary_file_name(target, name)) << name;
@@ -338,9 +350,10 @@ TEST(file_io, new_folders_are_private_and_existing_ones_keep_their_mode) {
     EXPECT_TRUE(create_private_folders(existing / "a" / "b"));
 
     home.write(home.root() / "plain", "");
-    EXPECT_EQ(create_private_folders(home.root() / "plain" / "below"),
-              std::unexpected(utf8_from_path(home.root() / "plain") + ": " +
-                              os_error_text("Not a directory (os error 20)", testing::windows_error::not_a_directory)));
+    EXPECT_EQ(
+        create_private_folders(home.root() / "plain" / "below"),
+        std::unexpected(utf8_from_path(home.root() / "plain") + ": " +
+                        os_error_text("Not a directory (os error 20)", testing::windows_error::not_a_directory)));
 }
 
 // util-linux flock(1) stands for the second copy of the program.
@@ -377,13 +390,12 @@ TEST(file_io, a_held_lock_excludes_another_handle_until_released) {
     {
         auto lock = lock_file(lock_path);
         ASSERT_TRUE(lock) << lock.error();
-        other_handle second(lock_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        other_handle second(lock_path, GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         EXPECT_FALSE(try_lock(second.get())) << "taken while held";
         FileLock moved = std::move(*lock);
         EXPECT_FALSE(try_lock(second.get())) << "a moved lock is still held";
-        {
-            FileLock last = std::move(moved);
-        }
+        { FileLock last = std::move(moved); }
         EXPECT_TRUE(try_lock(second.get())) << "released when it goes";
     }
     EXPECT_EQ(lock_file(home.root() / "no" / "lock"), std::unexpected(os_error_text(ERROR_PATH_NOT_FOUND)));
@@ -401,9 +413,7 @@ TEST(file_io, taking_a_held_lock_waits_for_its_release) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(taken) << "taken while another holds it";
-    {
-        FileLock released = std::move(*held);
-    }
+    { FileLock released = std::move(*held); }
     second.join();
     EXPECT_TRUE(taken);
 }

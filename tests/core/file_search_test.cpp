@@ -57,7 +57,8 @@ public:
         }
 #else
         std::string pattern = (fs::temp_directory_path() / "kavri-search-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw fs::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw fs::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
         path_ = pattern;
 #endif
         text_ = utf8_from_path(path_);
@@ -66,8 +67,10 @@ public:
     ~temp_folder() {
         std::error_code error;
         // Restore access first so that the removal can reach everything.
-        for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_directory(error) && !it->is_symlink(error)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+        for (auto it = fs::recursive_directory_iterator(path_, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_directory(error) && !it->is_symlink(error))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
         }
         fs::remove_all(path_, error);
     }
@@ -110,11 +113,13 @@ std::vector<std::string> prefixed(const std::string& prefix, const std::vector<s
 TEST(file_search, matches_names_of_files_and_folders_without_regard_to_case) {
     temp_folder temp;
     make_tree(temp.path(), {
-        "annual report.docx", "REPORTS/q1.txt", "REPORTS/summary/", "report.txt", "my report .txt", "notes.txt",
-        "\xC3\x89T\xC3\x89 2024.txt",         // ÉTÉ 2024.txt
-        "\xE2\x84\xAA" "elvin.dat",             // KELVIN SIGN + "elvin"
-        "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.pdf", // Отчёт.pdf
-    });
+                               "annual report.docx", "REPORTS/q1.txt", "REPORTS/summary/", "report.txt",
+                               "my report .txt", "notes.txt",
+                               "\xC3\x89T\xC3\x89 2024.txt",         // ÉTÉ 2024.txt
+                               "\xE2\x84\xAA"
+                               "elvin.dat",             // KELVIN SIGN + "elvin"
+                               "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.pdf", // Отчёт.pdf
+                           });
     const std::string root = temp.text();
     struct example {
         std::string query;
@@ -133,7 +138,9 @@ TEST(file_search, matches_names_of_files_and_folders_without_regard_to_case) {
         // Full Unicode lower-casing on both sides.
         {"\xC3\xA9t\xC3\xA9", {"\xC3\x89T\xC3\x89 2024.txt"}},
         {"\xC3\x89t\xC3\xA9 2", {"\xC3\x89T\xC3\x89 2024.txt"}},
-        {"kelvin", {"\xE2\x84\xAA" "elvin.dat"}},
+        {"kelvin",
+         {"\xE2\x84\xAA"
+          "elvin.dat"}},
         {"\xD0\x9E\xD0\xA2\xD0\xA7", {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.pdf"}}, // ОТЧ
         {"nothing like it", {}},
     };
@@ -212,7 +219,8 @@ TEST(file_search, stops_at_five_hundred_and_visits_no_later_folder) {
     open_watch later_watch(later);
 
     const auto count_under = [](const std::vector<std::string>& paths, const std::string& folder) {
-        return std::count_if(paths.begin(), paths.end(), [&](const std::string& path) { return path.starts_with(folder + "/"); });
+        return std::count_if(paths.begin(), paths.end(),
+                             [&](const std::string& path) { return path.starts_with(folder + "/"); });
     };
 
     const std::vector<std::string> from_many = search_files("MATCH", {many, later});
@@ -308,8 +316,9 @@ TEST(file_search, skips_folders_that_are_not_there) {
                                                temp / "real/report.txt/"};
 #else
     make_tree(temp.path(), {"report file", "real/report.txt", "broken -> nowhere", "file link -> report file"});
-    const std::vector<std::string> unusable = {temp / "report file", temp / "missing", std::string(), temp / "broken",
-                                               temp / "file link", " " + real, real + " ", temp / "real/report.txt/"};
+    const std::vector<std::string> unusable = {temp / "report file", temp / "missing",         std::string(),
+                                               temp / "broken",      temp / "file link",       " " + real,
+                                               real + " ",           temp / "real/report.txt/"};
 #endif
     const char* const query = "report";
     for (const std::string& folder : unusable) {
@@ -323,16 +332,17 @@ TEST(file_search, skips_folders_that_are_not_there) {
 TEST(file_search, links_are_matched_but_not_entered_unless_they_are_the_starting_folder) {
     temp_folder temp;
     make_tree(temp.path(), {
-        "target/inside match.txt",
-        "tree/own match.txt",
-        "tree/match link -> ../target",
-        "tree/loop match -> .",
-        "tree/dangling match -> ../nowhere",
-        "start link -> target",
-    });
+                               "target/inside match.txt",
+                               "tree/own match.txt",
+                               "tree/match link -> ../target",
+                               "tree/loop match -> .",
+                               "tree/dangling match -> ../nowhere",
+                               "start link -> target",
+                           });
     const std::string tree = temp / "tree";
     EXPECT_THAT(search_files("match", {tree}),
-                UnorderedElementsAre(tree + "/own match.txt", tree + "/match link", tree + "/loop match", tree + "/dangling match"));
+                UnorderedElementsAre(tree + "/own match.txt", tree + "/match link", tree + "/loop match",
+                                     tree + "/dangling match"));
 
     // A starting folder that is a link is entered, under the link's own path.
     const std::string start_link = temp / "start link";
@@ -425,8 +435,8 @@ private:
         std::memcpy(buffer.data() + 16, substitute.data(), name_bytes);
         DWORD returned = 0;
         junction_ = handle != INVALID_HANDLE_VALUE &&
-                    ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                      nullptr, 0, &returned, nullptr);
+                    ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
         if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
         if (!junction_) ::RemoveDirectoryW(link_.c_str());
         return junction_;
@@ -504,7 +514,8 @@ TEST(file_search, leaves_out_names_that_are_not_unicode_and_does_not_count_them)
     EXPECT_EQ(paths.back(), second + "/match after");
     for (const std::string& path : paths) {
         EXPECT_EQ(path.find("bad"), std::string::npos) << path;
-        EXPECT_EQ(path.find("\xEF\xBF\xBD"), std::string::npos) << path << ": a replacement character names another file";
+        EXPECT_EQ(path.find("\xEF\xBF\xBD"), std::string::npos)
+            << path << ": a replacement character names another file";
     }
 }
 #endif
@@ -519,7 +530,8 @@ void expect_depth_first(const std::vector<std::string>& paths) {
         std::size_t end = i + 1;
         while (end < paths.size() && paths[end].starts_with(paths[i] + "/")) ++end;
         for (std::size_t j = end; j < paths.size(); ++j) {
-            EXPECT_FALSE(paths[j].starts_with(paths[i] + "/")) << paths[j] << " comes after a sibling of " << paths[i];
+            EXPECT_FALSE(paths[j].starts_with(paths[i] + "/"))
+                << paths[j] << " comes after a sibling of " << paths[i];
         }
     }
 }
@@ -530,8 +542,9 @@ TEST(file_search, lists_a_folders_contents_right_after_it) {
     make_tree(path_from_utf8(root), {"xa/xa1", "xa/xa2", "xb/xb1/xdeep", "xb/xb1/xdeeper/", "xb/xb2", "xc", "xd/"});
 
     const std::vector<std::string> paths = search_files("X", {root});
-    EXPECT_THAT(paths, UnorderedElementsAreArray(prefixed(root, {"", "/xa", "/xa/xa1", "/xa/xa2", "/xb", "/xb/xb1", "/xb/xb1/xdeep",
-                                                                  "/xb/xb1/xdeeper", "/xb/xb2", "/xc", "/xd"})));
+    EXPECT_THAT(paths, UnorderedElementsAreArray(
+                           prefixed(root, {"", "/xa", "/xa/xa1", "/xa/xa2", "/xb", "/xb/xb1", "/xb/xb1/xdeep",
+                                           "/xb/xb1/xdeeper", "/xb/xb2", "/xc", "/xd"})));
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), root);
     expect_depth_first(paths);
@@ -590,7 +603,8 @@ std::vector<std::string> search_without_privileges(std::string_view query, const
     std::string output;
     char buffer[4096];
     ssize_t got = 0;
-    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(got));
+    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(got));
     close(pipe_ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -604,17 +618,20 @@ std::vector<std::string> search_without_privileges(std::string_view query, const
 
 TEST(file_search, skips_a_folder_it_cannot_read_and_goes_on) {
     temp_folder temp;
-    make_tree(temp.path(), {"a/match 1", "locked match/match hidden", "locked match/sub/match hidden too", "z/match 2", "match 3"});
+    make_tree(temp.path(), {"a/match 1", "locked match/match hidden", "locked match/sub/match hidden too",
+                            "z/match 2", "match 3"});
     for (auto it = fs::recursive_directory_iterator(temp.path()); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_directory()) fs::permissions(it->path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        if (it->is_directory())
+            fs::permissions(it->path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
     fs::permissions(temp.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(temp.path() / "locked match", fs::perms::none);
     const std::string root = temp.path().string();
 
     // The locked folder is still matched by its own name; only its contents are out of reach.
-    EXPECT_THAT(search_without_privileges("match", {root}),
-                UnorderedElementsAre(root + "/a/match 1", root + "/locked match", root + "/z/match 2", root + "/match 3"));
+    EXPECT_THAT(
+        search_without_privileges("match", {root}),
+        UnorderedElementsAre(root + "/a/match 1", root + "/locked match", root + "/z/match 2", root + "/match 3"));
     // A locked starting folder is matched by its name and yields nothing more.
     EXPECT_THAT(search_without_privileges("match", {temp / "locked match", temp / "z"}),
                 ElementsAre(temp / "locked match", temp / "z/match 2"));
@@ -625,7 +642,8 @@ TEST(file_search, skips_a_folder_it_cannot_read_and_goes_on) {
 class folder_held_shut {
 public:
     explicit folder_held_shut(const fs::path& folder)
-        : handle_(::CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {
+        : handle_(::CreateFileW(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr)) {
         EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
     }
     ~folder_held_shut() { ::CloseHandle(handle_); }
@@ -638,13 +656,14 @@ private:
 
 TEST(file_search, skips_a_folder_it_cannot_read_and_goes_on) {
     temp_folder temp;
-    make_tree(temp.path(), {"a/match 1", "locked match/match hidden", "locked match/sub/match hidden too", "z/match 2", "match 3"});
+    make_tree(temp.path(), {"a/match 1", "locked match/match hidden", "locked match/sub/match hidden too",
+                            "z/match 2", "match 3"});
     const std::string root = temp.text();
     folder_held_shut shut(temp.path() / "locked match");
 
     // The locked folder is still matched by its own name; only its contents are out of reach.
-    EXPECT_THAT(search_files("match", {root}),
-                UnorderedElementsAre(root + "/a/match 1", root + "/locked match", root + "/z/match 2", root + "/match 3"));
+    EXPECT_THAT(search_files("match", {root}), UnorderedElementsAre(root + "/a/match 1", root + "/locked match",
+                                                                    root + "/z/match 2", root + "/match 3"));
     // A locked starting folder is matched by its name and yields nothing more.
     EXPECT_THAT(search_files("match", {temp / "locked match", temp / "z"}),
                 ElementsAre(temp / "locked match", temp / "z/match 2"));
@@ -659,7 +678,8 @@ TEST(file_search, backslashed_folders_give_backslashed_paths_and_names_keep_thei
     make_tree(temp.path(), {japanese + "/" + emoji + ".txt", japanese + "/sub/match.txt"});
     const std::string root = utf8_from_path(temp.path().native());
     ASSERT_NE(root.find('\\'), std::string::npos);
-    EXPECT_THAT(search_files("\xF0\x9F\x98\x80", {root}), ElementsAre(root + "\\" + japanese + "\\" + emoji + ".txt"));
+    EXPECT_THAT(search_files("\xF0\x9F\x98\x80", {root}),
+                ElementsAre(root + "\\" + japanese + "\\" + emoji + ".txt"));
     EXPECT_THAT(search_files("match", {root + "\\"}), ElementsAre(root + "\\" + japanese + "\\sub\\match.txt"));
     EXPECT_THAT(search_files(japanese, {root + "\\" + japanese}), ElementsAre(root + "\\" + japanese));
 }

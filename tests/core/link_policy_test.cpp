@@ -7,8 +7,12 @@ namespace {
 
 // A primary-button click on a "_blank" link: the case that opens outside.
 LinkActivation blank_click(std::string_view address) {
-    return {.address = address, .user_gesture = true, .link_clicked = true, .mouse_button = 1,
-            .new_window = true, .target_blank = true};
+    return {.address = address,
+            .user_gesture = true,
+            .link_clicked = true,
+            .mouse_button = 1,
+            .new_window = true,
+            .target_blank = true};
 }
 
 TEST(link_policy, web_mail_and_telephone_addresses_open_outside_in_any_letter_case) {
@@ -30,8 +34,10 @@ TEST(link_policy, only_plain_primary_clicks_on_blank_or_with_ctrl_or_shift_go_to
         return link;
     };
     const LinkActivation blank = blank_click("https://example.com/");
-    const LinkActivation same_frame =
-        with(blank, [](LinkActivation& l) { l.new_window = false; l.target_blank = false; });
+    const LinkActivation same_frame = with(blank, [](LinkActivation& l) {
+        l.new_window = false;
+        l.target_blank = false;
+    });
     const Case cases[] = {
         {"_blank", blank, true},
         {"from the keyboard", with(blank, [](LinkActivation& l) { l.mouse_button = 0; }), true},
@@ -39,7 +45,8 @@ TEST(link_policy, only_plain_primary_clicks_on_blank_or_with_ctrl_or_shift_go_to
         {"plain same-frame link", same_frame, false},
         {"middle button", with(blank, [](LinkActivation& l) { l.mouse_button = 2; }), false},
         {"alt or meta held", with(blank, [](LinkActivation& l) { l.alt_or_meta = true; }), false},
-        {"alt with ctrl", with(same_frame, [](LinkActivation& l) { l.alt_or_meta = l.ctrl_or_shift = true; }), false},
+        {"alt with ctrl", with(same_frame, [](LinkActivation& l) { l.alt_or_meta = l.ctrl_or_shift = true; }),
+         false},
         {"a named window", with(blank, [](LinkActivation& l) { l.target_blank = false; }), false},
         {"not a user gesture", with(blank, [](LinkActivation& l) { l.user_gesture = false; }), false},
         {"script navigation", with(blank, [](LinkActivation& l) { l.link_clicked = false; }), false},

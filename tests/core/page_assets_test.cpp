@@ -17,8 +17,8 @@ std::string compress(std::string_view bytes) {
     std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
     std::size_t size = out.size();
     const bool ok = BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                          bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                          &size, reinterpret_cast<std::uint8_t*>(out.data()));
+                                          bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
+                                          reinterpret_cast<std::uint8_t*>(out.data()));
     EXPECT_TRUE(ok);
     out.resize(size);
     return out;

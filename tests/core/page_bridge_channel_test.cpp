@@ -15,7 +15,11 @@ TEST(page_bridge_channel, decodes_a_numbered_call_and_nothing_else) {
     EXPECT_EQ(decode_channel_call(R"({"message":"x","id":9007199254740991})")->id, 9007199254740991u);
 
     for (const char* json : {
-             "", "7", "\"text\"", "[]", "null",
+             "",
+             "7",
+             "\"text\"",
+             "[]",
+             "null",
              R"({"message":"x"})",             // no id
              R"({"id":1})",                     // no message
              R"({"id":-1,"message":"x"})",      // ids count up from the page's first call

@@ -31,8 +31,7 @@ TEST(page_bridge, decodes_only_the_three_member_envelope) {
              R"({"kind":"command","args":{}})",                    // no name
              R"({"kind":"command","name":"greet"})",               // no args
              R"({"kind":"Command","name":"greet","args":{}})",     // kind is exact
-             R"({"kind":"event","name":"greet","args":{}})",
-             R"({"kind":1,"name":"greet","args":{}})",
+             R"({"kind":"event","name":"greet","args":{}})", R"({"kind":1,"name":"greet","args":{}})",
              R"({"kind":"command","name":["greet"],"args":{}})",
              R"({"kind":"command","kind":"shell","name":"x","args":{}})", // a member twice
              "{\"kind\":\"command\",\"name\":\"\xff\",\"args\":{}}",     // not UTF-8
@@ -57,7 +56,8 @@ TEST(page_bridge, answers_keep_member_order_and_replace_bytes_that_are_not_utf8)
 TEST(page_bridge, only_the_app_origin_is_the_app_origin) {
     EXPECT_TRUE(on_app_origin("kavri://app/"));
     EXPECT_TRUE(on_app_origin("kavri://app/_app/x.js"));
-    for (const char* other : {"kavri://application/", "kavri://app", "KAVRI://app/", "https://app/", "", "about:blank"})
+    for (const char* other :
+         {"kavri://application/", "kavri://app", "KAVRI://app/", "https://app/", "", "about:blank"})
         EXPECT_FALSE(on_app_origin(other)) << other;
 }
 
@@ -66,8 +66,9 @@ TEST(page_bridge, only_the_app_origin_is_the_app_origin) {
 std::string run_in_node(const std::string& script) {
     // ctest runs each test in a process of its own, side by side: the
     // test's name keeps their scripts apart.
-    const fs::path file = fs::temp_directory_path() /
-                          ("kavri-bridge-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".js");
+    const fs::path file =
+        fs::temp_directory_path() /
+        ("kavri-bridge-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".js");
     std::ofstream(file) << script;
     std::string out;
     if (FILE* pipe = ::popen(("node " + file.string() + " 2>&1").c_str(), "r")) {
@@ -118,8 +119,8 @@ constexpr const char* page_calls = R"js(
 
 TEST(page_bridge, script_sends_envelopes_through_the_post_function_and_hands_back_texts) {
     if (std::system("node --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "Node.js is not on PATH";
-    const std::string out =
-        run_in_node(std::string(fake_host) + bridge_script("globalThis.host.post.bind(globalThis.host)") + page_calls);
+    const std::string out = run_in_node(std::string(fake_host) +
+                                        bridge_script("globalThis.host.post.bind(globalThis.host)") + page_calls);
     const auto result = parse_strict_json(out.substr(0, out.find_last_not_of('\n') + 1));
     ASSERT_TRUE(result) << out;
     EXPECT_EQ((*result)["frozen"], true);

@@ -74,9 +74,9 @@ inline void set_variable(const char* name, const std::optional<std::string>& val
 /// system's own message, as FormatMessageW gives it, and the number.
 inline std::string os_error_text(DWORD error) {
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text(buffer, length);
     ::LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
@@ -151,7 +151,8 @@ public:
         std::random_device random;
         for (int attempt = 0; root_.empty(); ++attempt) {
             if (attempt == 100) throw std::runtime_error("cannot make a scratch folder");
-            const auto candidate = std::filesystem::temp_directory_path() / ("kavri-test-" + std::to_string(random()));
+            const auto candidate =
+                std::filesystem::temp_directory_path() / ("kavri-test-" + std::to_string(random()));
             if (std::filesystem::create_directory(candidate)) root_ = candidate;
         }
 #else

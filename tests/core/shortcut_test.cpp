@@ -91,9 +91,7 @@ TEST(shortcut, rejects_texts_that_do_not_name_one_combination) {
     }
 }
 
-TEST(shortcut, fallback_is_the_default_text) {
-    EXPECT_EQ(parse_shortcut("Ctrl+Space"), fallback_shortcut);
-}
+TEST(shortcut, fallback_is_the_default_text) { EXPECT_EQ(parse_shortcut("Ctrl+Space"), fallback_shortcut); }
 
 TEST(shortcut, text_names_the_combination_and_parses_back) {
     const std::pair<std::string_view, std::string_view> examples[] = {

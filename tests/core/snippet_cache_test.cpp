@@ -94,7 +94,8 @@ using file_time = FILETIME;
 
 HANDLE open_for_times(const fs::path& file) {
     return ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
 }
 
 void set_modified(const fs::path& file, const file_time& modified) {
@@ -151,7 +152,9 @@ TEST(snippet_cache, a_change_by_another_program_shows_at_the_next_call) {
     };
     const change changes[] = {
         {"same size, written in place",
-         [](const scratch_home& home, const fs::path&) { home.write_data("snippets.json", snippets_to_text({titled("X"), titled("Y")})); },
+         [](const scratch_home& home, const fs::path&) {
+             home.write_data("snippets.json", snippets_to_text({titled("X"), titled("Y")}));
+         },
          {titled("X"), titled("Y")}},
         {"same size, renamed over it",
          [](const scratch_home& home, const fs::path& file) {
@@ -159,9 +162,16 @@ TEST(snippet_cache, a_change_by_another_program_shows_at_the_next_call) {
              fs::rename(home.root() / "new.json", file);
          },
          {titled("P"), titled("Q")}},
-        {"grown", [](const scratch_home& home, const fs::path&) { home.write_data("snippets.json", snippets_to_text({titled("A"), titled("B"), titled("C")})); },
+        {"grown",
+         [](const scratch_home& home, const fs::path&) {
+             home.write_data("snippets.json", snippets_to_text({titled("A"), titled("B"), titled("C")}));
+         },
          {titled("A"), titled("B"), titled("C")}},
-        {"made unusable", [](const scratch_home& home, const fs::path&) { home.write_data("snippets.json", "[{\"title\":\"A\"},{\"title\":\"B\"}]   "); }, {}},
+        {"made unusable",
+         [](const scratch_home& home, const fs::path&) {
+             home.write_data("snippets.json", "[{\"title\":\"A\"},{\"title\":\"B\"}]   ");
+         },
+         {}},
         {"removed", [](const scratch_home&, const fs::path& file) { fs::remove(file); }, {}},
 #if !defined(_WIN32)
         {"a FIFO in its place",

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #endif
 
-
 namespace kavri {
 namespace {
 
@@ -211,7 +210,8 @@ TEST(snippets, an_unusable_read_only_file_is_neither_kept_nor_replaced) {
     scratch_home home;
     home.write_data("snippets.json", "not json");
     make_read_only(home.data_dir() / "snippets.json");
-    const std::string denied = os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied);
+    const std::string denied =
+        os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied);
     EXPECT_EQ(save_snippet(titled("x")), std::unexpected(denied));
     EXPECT_EQ(delete_snippet("x"), std::unexpected(denied));
     EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"snippets.json"});
@@ -225,7 +225,7 @@ TEST(snippets, an_unusable_file_kept_aside_comes_back_when_the_write_fails) {
     scratch_home home;
     home.write_data("snippets.json", "not json");
     const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit {};
+    rlimit old_limit{};
     ::getrlimit(RLIMIT_FSIZE, &old_limit);
     rlimit small = old_limit;
     small.rlim_cur = 4096;
@@ -246,7 +246,8 @@ TEST(snippets, a_failed_write_leaves_the_stored_list) {
     const std::string text = snippets_to_text({titled("A")});
     home.write_data("snippets.json", text);
     make_read_only(home.data_dir() / "snippets.json");
-    const std::string denied = os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied);
+    const std::string denied =
+        os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied);
     EXPECT_EQ(save_snippet(titled("B")), std::unexpected(denied));
     EXPECT_EQ(delete_snippet("A"), std::unexpected(denied));
     EXPECT_EQ(home.read_data("snippets.json"), text);
@@ -315,7 +316,8 @@ TEST(snippets, a_new_file_is_private_and_an_existing_one_keeps_its_mode) {
               fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(delete_snippet("A"));
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 #endif
 

@@ -71,8 +71,8 @@ TEST(tray_menu, each_item_runs_its_own_action_and_unknown_ids_run_none) {
         std::string id;
         std::string ran;
     } cases[] = {
-        {"toggle", "toggle"}, {"quit", "quit"},   {"snippet_0", "copy 0"}, {"snippet_+12", "copy 12"},
-        {"Toggle", ""},       {"quit ", ""},      {"snippet_x", ""},       {"", ""},
+        {"toggle", "toggle"}, {"quit", "quit"}, {"snippet_0", "copy 0"}, {"snippet_+12", "copy 12"},
+        {"Toggle", ""},       {"quit ", ""},    {"snippet_x", ""},       {"", ""},
     };
     for (const auto& c : cases) {
         std::string ran;

@@ -73,7 +73,8 @@ TEST(unicode_text, lower_cases_with_the_full_mapping) {
         {"\xE2\x84\xAA", "k"},                                            // KELVIN SIGN -> k
         {"\xC4\xB0", "i\xCC\x87"},                                        // İ -> i + combining dot (grows)
         {"I", "i"},                                                       // root locale: no dotless ı
-        {"\xE3\x83\xAC\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88", "\xE3\x83\xAC\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88"}, // レポート
+        {"\xE3\x83\xAC\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88",
+         "\xE3\x83\xAC\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88"}, // レポート
         {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xcf\x82"}, // ΟΔΟΣ -> οδος with final sigma
     };
     for (const auto& [text, lower] : examples) {
@@ -100,14 +101,14 @@ TEST(unicode_text, blank_means_empty_or_white_space_only) {
         {"", true},
         {" ", true},
         {"\t \r\n\v\f", true},
-        {"\xE3\x80\x80", true},                  // U+3000 ideographic space
+        {"\xE3\x80\x80", true}, // U+3000 ideographic space
         {" \xE3\x80\x80\t", true},
-        {"\xC2\xA0", true},                      // U+00A0 no-break space
-        {"\xC2\x85", true},                      // U+0085 next line
-        {"\xE2\x80\xA8", true},                  // U+2028 line separator
-        {"\xE2\x80\x83", true},                  // U+2003 em space
-        {"\xE2\x80\x8B", false},                 // U+200B zero width space has no White_Space
-        {"\xEF\xBB\xBF", false},                 // U+FEFF byte-order mark
+        {"\xC2\xA0", true}, // U+00A0 no-break space
+        {"\xC2\x85", true}, // U+0085 next line
+        {"\xE2\x80\xA8", true}, // U+2028 line separator
+        {"\xE2\x80\x83", true}, // U+2003 em space
+        {"\xE2\x80\x8B", false}, // U+200B zero width space has no White_Space
+        {"\xEF\xBB\xBF", false}, // U+FEFF byte-order mark
         {" a ", false},
         {"\xE3\x80\x80x", false},
         {"\xFF", false},

@@ -48,18 +48,22 @@ TEST(user_profile, without_home_the_data_folder_and_the_desktop_entry_are_in_the
     defaults.shortcut = "Ctrl+Space";
     defaults.theme_color = "zinc";
     ASSERT_TRUE(save_settings(defaults));
-    const std::string text = scratch_home::read(home.root() / path_from_utf8(user_name) / ".kavri" / "settings.json");
-    EXPECT_EQ(text, "{\n"
-                    "  \"shortcut\": \"Ctrl+Space\",\n"
-                    "  \"theme_color\": \"zinc\",\n"
-                    "  \"font_family\": \"sans\",\n"
-                    "  \"search_dirs\": [\n"
-                    "    \"" + json_escaped(desktop) + "\"\n"
-                    "  ],\n"
-                    "  \"theme_mode\": \"system\",\n"
-                    "  \"show_invisibles\": false,\n"
-                    "  \"search_debounce_ms\": 500\n"
-                    "}");
+    const std::string text =
+        scratch_home::read(home.root() / path_from_utf8(user_name) / ".kavri" / "settings.json");
+    EXPECT_EQ(text,
+              "{\n"
+              "  \"shortcut\": \"Ctrl+Space\",\n"
+              "  \"theme_color\": \"zinc\",\n"
+              "  \"font_family\": \"sans\",\n"
+              "  \"search_dirs\": [\n"
+              "    \"" +
+                  json_escaped(desktop) +
+                  "\"\n"
+                  "  ],\n"
+                  "  \"theme_mode\": \"system\",\n"
+                  "  \"show_invisibles\": false,\n"
+                  "  \"search_debounce_ms\": 500\n"
+                  "}");
 #if defined(_WIN32)
     // Spelled out, apart from the escaping above: a drive, then every
     // separator a backslash, doubled in the JSON text.

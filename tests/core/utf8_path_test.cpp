@@ -53,7 +53,9 @@ std::vector<raw_name> raw_names(const std::filesystem::path& folder) {
 }
 
 // The standard library's own conversion of valid UTF-8, as the yardstick.
-raw_name raw_name_of(const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).native(); }
+raw_name raw_name_of(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).native();
+}
 #endif
 
 TEST(utf8_path, japanese_and_emoji_names_reach_the_disk_and_come_back_unchanged) {
@@ -88,7 +90,8 @@ TEST(utf8_path, ill_formed_text_and_unpaired_surrogates_become_replacement_chara
     EXPECT_EQ(path_from_utf8("caf\xE9 \xFF\xFE").native(), L"caf\xFFFD \xFFFD\xFFFD");
     EXPECT_EQ(path_from_utf8("\xE6\x97 \xC0\xAF").native(), L"\xFFFD \xFFFD\xFFFD");
     EXPECT_EQ(utf8_from_path(std::filesystem::path(std::wstring{L'a', wchar_t(0xD800), L'b', wchar_t(0xDC00)})),
-              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 #endif
 

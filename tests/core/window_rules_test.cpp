@@ -8,7 +8,8 @@ namespace {
 TEST(window_rules, only_a_foreign_taskbar_window_is_listed) {
     // Every combination of the three facts: any one of them hides the window.
     for (int bits = 0; bits < 8; ++bits) {
-        const WindowFacts facts{.dock_or_desktop = (bits & 1) != 0, .skip_taskbar = (bits & 2) != 0, .own = (bits & 4) != 0};
+        const WindowFacts facts{
+            .dock_or_desktop = (bits & 1) != 0, .skip_taskbar = (bits & 2) != 0, .own = (bits & 4) != 0};
         EXPECT_EQ(is_listed_window(facts), bits == 0) << bits;
     }
 }

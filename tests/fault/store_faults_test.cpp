@@ -69,8 +69,7 @@ struct tool_result {
 
 tool_result finish(const tool_process& process) {
     int status = 0;
-    while (::waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {}
     tool_result result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = scratch_home::read(process.output);
@@ -79,7 +78,8 @@ tool_result finish(const tool_process& process) {
     return result;
 }
 
-tool_result run_tool(const scratch_home& home, const std::vector<std::string>& args, const std::string& fault = "") {
+tool_result run_tool(const scratch_home& home, const std::vector<std::string>& args,
+                     const std::string& fault = "") {
     return finish(start_tool(home, args, fault));
 }
 
@@ -106,7 +106,8 @@ TEST(store_faults, a_save_whose_read_fails_fails_with_the_system_text_and_change
             scratch_home home;
             const char* name = snippets ? "snippets.json" : "settings.json";
             home.write_data(name, snippets ? stored_snippets : stored_settings);
-            const std::string spec = std::string(fault.call) + ":" + std::to_string(fault.error) + ":*/.kavri/" + name;
+            const std::string spec =
+                std::string(fault.call) + ":" + std::to_string(fault.error) + ":*/.kavri/" + name;
             const auto result = snippets ? run_tool(home, {"save-snippet", "new"}, spec)
                                          : run_tool(home, {"save-settings", "Ctrl+J"}, spec);
             EXPECT_EQ(result.exit_code, 1) << spec;
@@ -135,7 +136,8 @@ TEST(store_faults, a_write_or_flush_that_fails_leaves_the_old_file_and_no_tempor
     for (const char* call : {"write", "fsync"}) {
         scratch_home home;
         home.write_data("snippets.json", stored_snippets);
-        const std::string spec = std::string(call) + ":" + std::to_string(ENOSPC) + ":*/.kavri/.snippets.json.tmp-*";
+        const std::string spec =
+            std::string(call) + ":" + std::to_string(ENOSPC) + ":*/.kavri/.snippets.json.tmp-*";
         const auto result = run_tool(home, {"delete-snippet", "kept"}, spec);
         EXPECT_EQ(result.output, "error: No space left on device (os error 28)") << call;
         EXPECT_EQ(home.read_data("snippets.json"), stored_snippets) << call;
@@ -147,8 +149,8 @@ TEST(store_faults, a_write_or_flush_that_fails_leaves_the_old_file_and_no_tempor
 TEST(store_faults, a_data_folder_that_cannot_be_made_says_which_and_why) {
     scratch_home home;
     const std::string spec = "mkdir:" + std::to_string(EROFS) + ":*/.kavri";
-    const std::string expected =
-        "error: Failed to create the data folder: " + home.data_dir().string() + ": Read-only file system (os error 30)";
+    const std::string expected = "error: Failed to create the data folder: " + home.data_dir().string() +
+                                 ": Read-only file system (os error 30)";
     EXPECT_EQ(run_tool(home, {"save-snippet", "x"}, spec).output, expected);
     EXPECT_EQ(run_tool(home, {"save-settings", "Alt+K"}, spec).output, expected);
     EXPECT_EQ(run_tool(home, {"load-snippets"}, spec).output, "[]");

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         const int count = std::atoi(argv[3]);
         int acknowledged = 0;
         for (int i = 0; i < count; ++i) {
-            const auto saved = save_snippet(Snippet{std::string(argv[2]) + "-" + std::to_string(i), "text", std::nullopt});
+            const auto saved =
+                save_snippet(Snippet{std::string(argv[2]) + "-" + std::to_string(i), "text", std::nullopt});
             if (saved) {
                 ++acknowledged;
             } else {
@@ -59,7 +60,9 @@ int main(int argc, char** argv) {
         std::printf("%d\n", acknowledged);
         return 0;
     }
-    std::fputs("usage: store_tool load-snippets|load-settings|save-snippet T|delete-snippet T|save-settings S|"
-               "save-snippets PREFIX COUNT\n", stderr);
+    std::fputs(
+        "usage: store_tool load-snippets|load-settings|save-snippet T|delete-snippet T|save-settings S|"
+        "save-snippets PREFIX COUNT\n",
+        stderr);
     return 2;
 }

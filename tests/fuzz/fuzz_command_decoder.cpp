@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (!args->is_object()) {
             __builtin_trap();
         }
-        if (command.name == "focus_window" && args->is_object() && answer.has_value() != focus_window_args_are_good(*args))
+        if (command.name == "focus_window" && args->is_object() &&
+            answer.has_value() != focus_window_args_are_good(*args))
             __builtin_trap();
     }
     return 0;

@@ -26,19 +26,19 @@ struct Answered {
 class page_requests : public ::testing::Test {
 protected:
     page_requests()
-        : requests(
-              {{"blocking_save", [this](const Json&) -> CommandResult { return ran("blocking_save", true); }},
-               {"save", [this](const Json& args) -> CommandResult {
-                    ran("save", false);
-                    return Json(args.value("content", std::string()).size());
-                }},
-               {"search_files", [this](const Json&) -> CommandResult { return ran("search_files", false); }},
-               {"focus_window", [this](const Json&) -> CommandResult { return ran("focus_window", false); }}},
-              [](std::string_view name) {
-                  if (name == "search_files") return CommandPlace::search_queue;
-                  if (name == "focus_window") return CommandPlace::main_thread;
-                  return CommandPlace::data_queue;
-              }) {}
+        : requests({{"blocking_save", [this](const Json&) -> CommandResult { return ran("blocking_save", true); }},
+                    {"save",
+                     [this](const Json& args) -> CommandResult {
+                         ran("save", false);
+                         return Json(args.value("content", std::string()).size());
+                     }},
+                    {"search_files", [this](const Json&) -> CommandResult { return ran("search_files", false); }},
+                    {"focus_window", [this](const Json&) -> CommandResult { return ran("focus_window", false); }}},
+                   [](std::string_view name) {
+                       if (name == "search_files") return CommandPlace::search_queue;
+                       if (name == "focus_window") return CommandPlace::main_thread;
+                       return CommandPlace::data_queue;
+                   }) {}
 
     ~page_requests() override {
         let_go();
@@ -108,14 +108,20 @@ TEST_F(page_requests, a_slow_save_holds_up_later_data_calls_only) {
     let_go();
     ASSERT_TRUE(pump_until([&] { return answered.size() == 7; }, 20s));
     const auto names = answered_names();
-    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()), (std::vector<std::string>{"blocking_save", "save"}));
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+              (std::vector<std::string>{"blocking_save", "save"}));
     for (const auto& a : answered) {
         EXPECT_TRUE(a.on_main_thread) << a.name << " was answered off the main thread";
-        if (a.name == "refused") EXPECT_EQ(a.answer, std::unexpected(std::string("operation not allowed: process.exit")));
-        else if (a.name == "malformed") EXPECT_EQ(a.answer, std::unexpected(std::string("malformed bridge message")));
-        else if (a.name == "window.hide") EXPECT_EQ(a.answer, "null");
-        else if (a.name == "save") EXPECT_EQ(a.answer, "1") << "the length of its content";
-        else EXPECT_EQ(a.answer, "\"" + a.name + "\"");
+        if (a.name == "refused")
+            EXPECT_EQ(a.answer, std::unexpected(std::string("operation not allowed: process.exit")));
+        else if (a.name == "malformed")
+            EXPECT_EQ(a.answer, std::unexpected(std::string("malformed bridge message")));
+        else if (a.name == "window.hide")
+            EXPECT_EQ(a.answer, "null");
+        else if (a.name == "save")
+            EXPECT_EQ(a.answer, "1") << "the length of its content";
+        else
+            EXPECT_EQ(a.answer, "\"" + a.name + "\"");
     }
     std::lock_guard lock(mutex);
     for (const auto& [name, on_main] : runs) EXPECT_EQ(on_main, name == "focus_window") << name;

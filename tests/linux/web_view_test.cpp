@@ -3,8 +3,8 @@
 #include "app_settings.h"
 #include "clipboard_history.h"
 #include "data_dir.h"
-#include "host_commands.h"
 #include "desktop_test_support.h"
+#include "host_commands.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
 #include "page_bridge.h"
@@ -71,7 +71,8 @@ Json run_js_json(const std::string& body, GVariant* arguments = nullptr) {
 }
 
 // One call through window.__kavri; a rejection must carry a plain string.
-std::expected<Json, std::string> call_bridge(const char* method, const std::string& name, const std::string& args_json) {
+std::expected<Json, std::string> call_bridge(const char* method, const std::string& name,
+                                             const std::string& args_json) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&builder, "{sv}", "method", g_variant_new_string(method));
@@ -198,13 +199,17 @@ TEST_F(WebViewTest, ArgumentsThatDoNotDecodeFailNamingArgumentAndCommandAndChang
         const char* argument;
     };
     const Case cases[] = {
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":250.5})", "searchDebounceMs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":-1})", "searchDebounceMs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":4294967296})", "searchDebounceMs"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":250.5})",
+         "searchDebounceMs"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":-1})",
+         "searchDebounceMs"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":4294967296})",
+         "searchDebounceMs"},
         {"save_settings", R"({"shortcut":"Alt+Space"})", "themeColor"},
         {"save_settings", R"({"shortcut":"Alt+Space","themeColor":null})", "themeColor"},
         {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDirs":["/a",1]})", "searchDirs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","showInvisibles":"yes"})", "showInvisibles"},
+        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","showInvisibles":"yes"})",
+         "showInvisibles"},
         {"save_snippet", R"({"title":"new","content":"c","tags":[1]})", "tags"},
         {"save_snippet", R"({"title":"new"})", "content"},
         {"delete_snippet", R"({"title":7})", "title"},
@@ -259,8 +264,9 @@ TEST_F(WebViewTest, SearchFilesLooksInTheFoldersOfTheStoredSettings) {
     fs::create_directories(folder / "sub");
     std::ofstream(folder / "sub" / "Report-Alpha.txt") << "x";
     EXPECT_EQ(invoke("search_files", R"({"query":"alpha"})"), Json::array()) << "not in the default folders";
-    ASSERT_TRUE(invoke("save_settings", Json{{"shortcut", "Ctrl+Space"}, {"themeColor", "zinc"},
-                                             {"searchDirs", {folder.string()}}}.dump()));
+    ASSERT_TRUE(
+        invoke("save_settings",
+               Json{{"shortcut", "Ctrl+Space"}, {"themeColor", "zinc"}, {"searchDirs", {folder.string()}}}.dump()));
     EXPECT_EQ(invoke("search_files", R"({"query":"alpha"})"),
               Json::array({(folder / "sub" / "Report-Alpha.txt").string()}));
 }
@@ -310,7 +316,8 @@ TEST_F(WebViewTest, OpenWindowsComeAsRecordsAndFocusWindowAlwaysAnswersNull) {
     EXPECT_TRUE(probe["id"].is_number_unsigned());
     EXPECT_TRUE(probe["app_name"].is_string());
 
-    EXPECT_EQ(invoke("focus_window", Json{{"id", probe["id"]}, {"appName", probe["app_name"]}}.dump()), Json(nullptr));
+    EXPECT_EQ(invoke("focus_window", Json{{"id", probe["id"]}, {"appName", probe["app_name"]}}.dump()),
+              Json(nullptr));
     EXPECT_EQ(invoke("focus_window", R"({"id":4294967295,"appName":"no such window"})"), Json(nullptr));
     kill(pid, SIGTERM);
     g_spawn_close_pid(pid);
@@ -343,8 +350,8 @@ TEST_F(WebViewTest, ArgumentsThatAreNotAnObjectFail) {
 
 TEST_F(WebViewTest, ShellOperationsOutsideTheGrantedTwoAreRefusedAndDoNothing) {
     ASSERT_TRUE(platform::show_launcher_window());
-    for (const char* operation : {"window.setSize", "window.close", "Window.hide", "window.hide ", "process.exit",
-                                  "clipboard.readText"}) {
+    for (const char* operation :
+         {"window.setSize", "window.close", "Window.hide", "window.hide ", "process.exit", "clipboard.readText"}) {
         SCOPED_TRACE(operation);
         auto result = shell(operation, R"({"width":10,"height":10})");
         ASSERT_FALSE(result);
@@ -417,7 +424,8 @@ TEST_F(WebViewTest, ThePageLoadsAndSendsNothingToAnotherOrigin) {
     fs::remove(log);
     fs::remove(port_file);
     std::ofstream(home() / "server.py") << recording_server;
-    testing::Background server({"/usr/bin/python3", (home() / "server.py").string(), log.string(), port_file.string()});
+    testing::Background server(
+        {"/usr/bin/python3", (home() / "server.py").string(), log.string(), port_file.string()});
     ASSERT_TRUE(pump_until([&] { return fs::exists(port_file); }, 20s)) << "the server did not start";
     const std::string origin = "http://127.0.0.1:" + read_file(port_file);
     // The server does answer: this process reaches it.
@@ -475,8 +483,7 @@ TEST_F(WebViewTest, ThePageLoadsAndSendsNothingToAnotherOrigin) {
         EXPECT_EQ(outcome[load], "refused") << load << ": " << outcome.dump();
     EXPECT_EQ(outcome["remoteRan"], false);
     EXPECT_EQ(outcome["own"], "loaded") << "the page's own files still load";
-    EXPECT_EQ(outcome["violations"],
-              Json::parse(R"(["connect-src","img-src","script-src-elem","style-src-elem"])"))
+    EXPECT_EQ(outcome["violations"], Json::parse(R"(["connect-src","img-src","script-src-elem","style-src-elem"])"))
         << outcome.dump();
     // Give a request that slipped through time to arrive before looking.
     pump_for(500ms);
@@ -573,8 +580,8 @@ TEST_F(WebViewTest, ZoomKeysAndControlWheelLeaveTheZoomAlone) {
     ASSERT_TRUE(platform::show_launcher_window());
     ASSERT_TRUE(platform::focus_launcher_window(0));
     ASSERT_TRUE(pump_until([] { return run_js("return String(document.hasFocus());") == "true"; }));
-    run({"xdotool", "mousemove", "--window", launcher_xid(), "300", "300", "key", "ctrl+plus",
-                 "ctrl+equal", "ctrl+KP_Add", "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl"});
+    run({"xdotool", "mousemove", "--window", launcher_xid(), "300", "300", "key", "ctrl+plus", "ctrl+equal",
+         "ctrl+KP_Add", "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl"});
     pump_for(500ms);
     EXPECT_EQ(webkit_web_view_get_zoom_level(platform::launcher_web_view()), 1.0);
     EXPECT_EQ(run_js("return String(window.devicePixelRatio * window.innerWidth);"), "1100");
@@ -600,12 +607,11 @@ protected:
             << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
                "x-scheme-handler/tel;\nNoDisplay=true\n";
         fs::create_directories(home() / ".config");
-        std::ofstream(home() / ".config/mimeapps.list")
-            << "[Default Applications]\n"
-               "x-scheme-handler/http=kavri-test-opener.desktop\n"
-               "x-scheme-handler/https=kavri-test-opener.desktop\n"
-               "x-scheme-handler/mailto=kavri-test-opener.desktop\n"
-               "x-scheme-handler/tel=kavri-test-opener.desktop\n";
+        std::ofstream(home() / ".config/mimeapps.list") << "[Default Applications]\n"
+                                                           "x-scheme-handler/http=kavri-test-opener.desktop\n"
+                                                           "x-scheme-handler/https=kavri-test-opener.desktop\n"
+                                                           "x-scheme-handler/mailto=kavri-test-opener.desktop\n"
+                                                           "x-scheme-handler/tel=kavri-test-opener.desktop\n";
     }
 
     void SetUp() override {

@@ -124,14 +124,14 @@ TEST_F(null_launcher, a_hotkey_held_elsewhere_is_told_once_and_the_save_still_su
     null_desktop().held_elsewhere = {fallback_shortcut, *parse_shortcut("Alt+Space")};
     std::string logged = stderr_of([] { register_startup_hotkey(); });
     EXPECT_EQ(lines(logged), 1) << logged;
-    EXPECT_NE(logged.find("the hotkey Ctrl+Space cannot be registered: the key combination is held by another program"),
-              std::string::npos)
+    EXPECT_NE(
+        logged.find("the hotkey Ctrl+Space cannot be registered: the key combination is held by another program"),
+        std::string::npos)
         << logged;
     EXPECT_TRUE(null_desktop().hotkeys.empty());
 
-    logged = stderr_of([&] {
-        EXPECT_TRUE(command("save_settings", R"({"shortcut":"Alt+Space","themeColor":"zinc"})"));
-    });
+    logged = stderr_of(
+        [&] { EXPECT_TRUE(command("save_settings", R"({"shortcut":"Alt+Space","themeColor":"zinc"})")); });
     EXPECT_NE(logged.find("the hotkey Alt+Space cannot be registered"), std::string::npos) << logged;
     EXPECT_EQ(load_settings().shortcut, "Alt+Space");
 

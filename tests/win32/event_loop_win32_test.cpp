@@ -208,7 +208,8 @@ TEST_F(win32_event_loop, taskkill_without_force_ends_the_loop_with_exit_code_zer
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION taskkill{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &taskkill));
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &taskkill));
     WaitForSingleObject(taskkill.hProcess, 30000);
     CloseHandle(taskkill.hProcess);
     CloseHandle(taskkill.hThread);

@@ -2,8 +2,8 @@
  * point, refuses the way the real loader does when no runtime is found, and
  * keeps the folders it was given for the test to read back. It finds a
  * runtime only when the test says so in FAKE_WEBVIEW2_VERSION. */
-#include <windows.h>
 #include <wchar.h>
+#include <windows.h>
 
 static wchar_t browser_folder[1024];
 static wchar_t user_data_folder[1024];
@@ -14,8 +14,9 @@ static void keep(wchar_t* into, const wchar_t* text) {
     into[1023] = L'\0';
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    const wchar_t* browser_executable_folder, const wchar_t* user_data, void* options, void* handler) {
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(const wchar_t* browser_executable_folder, const wchar_t* user_data,
+                                             void* options, void* handler) {
     (void)options;
     (void)handler;
     keep(browser_folder, browser_executable_folder);
@@ -24,8 +25,8 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(
-    const wchar_t* browser_executable_folder, wchar_t** version) {
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    GetAvailableCoreWebView2BrowserVersionString(const wchar_t* browser_executable_folder, wchar_t** version) {
     wchar_t text[64];
     DWORD length;
     (void)browser_executable_folder;

@@ -23,18 +23,41 @@ struct KeyCase {
 // is checked against the layout below.
 std::vector<KeyCase> every_key() {
     std::vector<KeyCase> keys = {
-        {"Space", VK_SPACE},        {"Enter", VK_RETURN},         {"Return", VK_RETURN},
-        {"Tab", VK_TAB},            {"Escape", VK_ESCAPE},        {"Esc", VK_ESCAPE},
-        {"Backspace", VK_BACK},     {"Delete", VK_DELETE},        {"Del", VK_DELETE},
-        {"Insert", VK_INSERT},      {"Home", VK_HOME},            {"End", VK_END},
-        {"PageUp", VK_PRIOR},       {"PageDown", VK_NEXT},        {"Up", VK_UP},
-        {"ArrowUp", VK_UP},         {"Down", VK_DOWN},            {"ArrowDown", VK_DOWN},
-        {"Left", VK_LEFT},          {"ArrowLeft", VK_LEFT},       {"Right", VK_RIGHT},
-        {"ArrowRight", VK_RIGHT},   {"PrintScreen", VK_SNAPSHOT}, {"Pause", VK_PAUSE},
-        {"Minus", VK_OEM_MINUS},    {"Equal", VK_OEM_PLUS},       {"Comma", VK_OEM_COMMA},
-        {"Period", VK_OEM_PERIOD},  {"Slash", VK_OEM_2},          {"Backslash", VK_OEM_5},
-        {"Semicolon", VK_OEM_1},    {"Quote", VK_OEM_7},          {"Backquote", VK_OEM_3},
-        {"BracketLeft", VK_OEM_4},  {"BracketRight", VK_OEM_6},
+        {"Space", VK_SPACE},
+        {"Enter", VK_RETURN},
+        {"Return", VK_RETURN},
+        {"Tab", VK_TAB},
+        {"Escape", VK_ESCAPE},
+        {"Esc", VK_ESCAPE},
+        {"Backspace", VK_BACK},
+        {"Delete", VK_DELETE},
+        {"Del", VK_DELETE},
+        {"Insert", VK_INSERT},
+        {"Home", VK_HOME},
+        {"End", VK_END},
+        {"PageUp", VK_PRIOR},
+        {"PageDown", VK_NEXT},
+        {"Up", VK_UP},
+        {"ArrowUp", VK_UP},
+        {"Down", VK_DOWN},
+        {"ArrowDown", VK_DOWN},
+        {"Left", VK_LEFT},
+        {"ArrowLeft", VK_LEFT},
+        {"Right", VK_RIGHT},
+        {"ArrowRight", VK_RIGHT},
+        {"PrintScreen", VK_SNAPSHOT},
+        {"Pause", VK_PAUSE},
+        {"Minus", VK_OEM_MINUS},
+        {"Equal", VK_OEM_PLUS},
+        {"Comma", VK_OEM_COMMA},
+        {"Period", VK_OEM_PERIOD},
+        {"Slash", VK_OEM_2},
+        {"Backslash", VK_OEM_5},
+        {"Semicolon", VK_OEM_1},
+        {"Quote", VK_OEM_7},
+        {"Backquote", VK_OEM_3},
+        {"BracketLeft", VK_OEM_4},
+        {"BracketRight", VK_OEM_6},
     };
     for (char c = 'A'; c <= 'Z'; ++c) keys.push_back({std::string(1, c), static_cast<UINT>(c)});
     for (char c = '0'; c <= '9'; ++c) keys.push_back({std::string(1, c), static_cast<UINT>(c)});
@@ -58,10 +81,9 @@ TEST(win32_hotkey_keys, punctuation_and_letter_keys_type_what_they_are_named_aft
         const char* key;
         wchar_t typed;
     } cases[] = {
-        {"Minus", L'-'},   {"Equal", L'='},       {"Comma", L','},       {"Period", L'.'},
-        {"Slash", L'/'},   {"Backslash", L'\\'},  {"Semicolon", L';'},   {"Quote", L'\''},
-        {"Backquote", L'`'}, {"BracketLeft", L'['}, {"BracketRight", L']'}, {"A", L'A'},
-        {"Z", L'Z'},       {"0", L'0'},           {"9", L'9'},
+        {"Minus", L'-'},        {"Equal", L'='},     {"Comma", L','},  {"Period", L'.'},    {"Slash", L'/'},
+        {"Backslash", L'\\'},   {"Semicolon", L';'}, {"Quote", L'\''}, {"Backquote", L'`'}, {"BracketLeft", L'['},
+        {"BracketRight", L']'}, {"A", L'A'},         {"Z", L'Z'},      {"0", L'0'},         {"9", L'9'},
     };
     for (const auto& c : cases) {
         const auto virtual_key = virtual_key_for(c.key);

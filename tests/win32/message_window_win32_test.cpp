@@ -47,9 +47,8 @@ TEST_F(win32_message_window, a_handler_answers_its_message_until_replaced_or_rem
     EXPECT_NE(first, second);
     const HWND window = message_window();
 
-    set_message_handler(first, [](WPARAM wparam, LPARAM lparam) -> LRESULT {
-        return static_cast<LRESULT>(wparam + lparam);
-    });
+    set_message_handler(
+        first, [](WPARAM wparam, LPARAM lparam) -> LRESULT { return static_cast<LRESULT>(wparam + lparam); });
     EXPECT_EQ(SendMessageW(window, first, 2, 3), 5);
     EXPECT_EQ(SendMessageW(window, second, 2, 3), 0) << "no handler: the default answer";
 

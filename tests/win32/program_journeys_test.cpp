@@ -366,9 +366,8 @@ TEST_F(program_journey_with_focus, focus_window_activates_the_chosen_window_of_a
     const int code = run([&](Page& page) {
         const auto listed = page.command("app_get_open_windows");
         ASSERT_TRUE(listed) << listed.error();
-        const auto row = std::find_if(listed->begin(), listed->end(), [&](const Json& w) {
-            return w["title"] == "journey 二 窓";
-        });
+        const auto row = std::find_if(listed->begin(), listed->end(),
+                                      [&](const Json& w) { return w["title"] == "journey 二 窓"; });
         ASSERT_NE(row, listed->end()) << "the Apps tab does not list the helper's window: " << listed->dump();
         EXPECT_EQ((*row)["id"], *second);
         EXPECT_EQ((*row)["app_name"], "kavri_window_helper");
@@ -527,7 +526,8 @@ std::vector<std::string> stderr_lines_of(const std::function<void()>& body, cons
 TEST_F(program_journey_with_focus, a_hotkey_held_by_another_program_is_logged_once_and_the_program_runs_on) {
     // Another wine process holds Ctrl+Space first.
     const auto held = home.path / L"held.txt";
-    test::ChildProcess holder(test::beside_this_program(L"kavri_hotkey_holder.exe"), L"\"" + held.wstring() + L"\"");
+    test::ChildProcess holder(test::beside_this_program(L"kavri_hotkey_holder.exe"),
+                              L"\"" + held.wstring() + L"\"");
     ASSERT_TRUE(holder.started);
     const auto holding = test::wait_for_file(held);
     ASSERT_EQ(holding, "held") << "the holder could not take the combination";
@@ -547,11 +547,12 @@ TEST_F(program_journey_with_focus, a_hotkey_held_by_another_program_is_logged_on
     const auto about_hotkey = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("Ctrl+Space") != std::string::npos;
     });
-    EXPECT_EQ(about_hotkey, 1) << "stderr:\n" << [&] {
-        std::string all;
-        for (const auto& line : lines) all += line + "\n";
-        return all;
-    }();
+    EXPECT_EQ(about_hotkey, 1) << "stderr:\n"
+                               << [&] {
+                                      std::string all;
+                                      for (const auto& line : lines) all += line + "\n";
+                                      return all;
+                                  }();
 }
 
 // The real program, with no WebView2 runtime on this machine, as a caller

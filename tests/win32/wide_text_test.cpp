@@ -23,7 +23,10 @@ TEST(win32_wide_text, utf8_becomes_utf16_and_ill_formed_sequences_one_replacemen
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", L"\x65E5\x672C\x8A9E"},
         {"\xF0\x9F\x98\x80", L"\xD83D\xDE00"},                        // beyond the BMP: a pair
         {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", L"\xFFFF\xDBFF\xDFFF"},      // the last code points
-        {"a\xE6\x97" "b", L"a\xFFFD" "b"},                             // cut short: one
+        {"a\xE6\x97"
+         "b",
+         L"a\xFFFD"
+         "b"},                             // cut short: one
         {"\xC0\xAF", L"\xFFFD\xFFFD"},                                // overlong: two
         {"\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"},                      // an encoded surrogate
         {"\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},            // above U+10FFFF
@@ -49,7 +52,11 @@ TEST(win32_wide_text, utf16_becomes_utf8_and_unpaired_surrogates_a_replacement_o
         {L"C:\\Users\\\x30E6\x30FC\x30B6\x30FC", "C:\\Users\\\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6\xE3\x83\xBC",
          "C:\\Users\\\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6\xE3\x83\xBC"},
         {{lead, trail}, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {{L'a', lead, L'b'}, "a\xEF\xBF\xBD" "b", "a\xED\xA0\xBD" "b"},          // a lead alone
+        {{L'a', lead, L'b'},
+         "a\xEF\xBF\xBD"
+         "b",
+         "a\xED\xA0\xBD"
+         "b"},          // a lead alone
         {{L'a', trail}, "a\xEF\xBF\xBD", "a\xED\xB8\x80"},                       // a trail alone
         {{trail, lead}, "\xEF\xBF\xBD\xEF\xBF\xBD", "\xED\xB8\x80\xED\xA0\xBD"}, // the wrong order
         {{lead, lead, trail}, "\xEF\xBF\xBD\xF0\x9F\x98\x80", "\xED\xA0\xBD\xF0\x9F\x98\x80"},
@@ -59,7 +66,8 @@ TEST(win32_wide_text, utf16_becomes_utf8_and_unpaired_surrogates_a_replacement_o
         EXPECT_EQ(utf8_from_wide(e.wide), e.utf8) << e.utf8;
         EXPECT_EQ(wtf8_from_wide(e.wide), e.wtf8) << e.wtf8;
         EXPECT_TRUE(is_valid_utf8(utf8_from_wide(e.wide)));
-        EXPECT_EQ(is_valid_utf8(wtf8_from_wide(e.wide)), e.utf8 == e.wtf8) << "ill-formed exactly when the text was";
+        EXPECT_EQ(is_valid_utf8(wtf8_from_wide(e.wide)), e.utf8 == e.wtf8)
+            << "ill-formed exactly when the text was";
     }
 }
 

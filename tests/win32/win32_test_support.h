@@ -94,8 +94,9 @@ public:
         window_class.hInstance = GetModuleHandleW(nullptr);
         window_class.lpszClassName = L"kavri.test.focus";
         RegisterClassW(&window_class);
-        m_window = CreateWindowExW(0, window_class.lpszClassName, L"kavri test focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                   100, 100, 240, 120, nullptr, nullptr, window_class.hInstance, nullptr);
+        m_window =
+            CreateWindowExW(0, window_class.lpszClassName, L"kavri test focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            100, 100, 240, 120, nullptr, nullptr, window_class.hInstance, nullptr);
         EXPECT_NE(m_window, nullptr);
         take_focus();
     }

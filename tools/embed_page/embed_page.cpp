@@ -28,8 +28,8 @@ std::string read_all(const fs::path& path) {
 std::string compress(const std::string& bytes) {
     std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
     size_t size = out.size();
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                               reinterpret_cast<const uint8_t*>(bytes.data()), &size,
                                reinterpret_cast<uint8_t*>(out.data())))
         throw std::runtime_error("brotli compression failed");
     out.resize(size);
@@ -65,7 +65,8 @@ std::vector<std::string> inline_script_hashes(const std::string& html) {
         if (tag.find(" src=") == std::string::npos) {
             const std::string body = html.substr(tag_end + 1, close - tag_end - 1);
             GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-            g_checksum_update(checksum, reinterpret_cast<const guchar*>(body.data()), static_cast<gssize>(body.size()));
+            g_checksum_update(checksum, reinterpret_cast<const guchar*>(body.data()),
+                              static_cast<gssize>(body.size()));
             guint8 digest[32];
             gsize length = sizeof digest;
             g_checksum_get_digest(checksum, digest, &length);
@@ -122,7 +123,9 @@ int main(int argc, char** argv) {
     out << "};\n} // namespace\n\n"
            "std::span<const PageAsset> page_assets() { return table; }\n\n"
            "std::span<const std::string_view> page_inline_script_hashes() {\n"
-           "  return std::span(script_hashes).first(" << script_hashes.size() << ");\n}\n\n"
+           "  return std::span(script_hashes).first("
+        << script_hashes.size()
+        << ");\n}\n\n"
            "} // namespace kavri\n";
 
     const fs::path target = argv[2];

@@ -160,8 +160,8 @@ private:
     ReadResult decoded(ReadResult text) {
         if (text.status == ReadStatus::timeout) return keep_changed(std::move(text));
         if (text.status == ReadStatus::ok)
-            text.bytes = decode_clipboard_text(
-                text.bytes, text.type == XA_STRING ? ClipboardEncoding::latin1 : ClipboardEncoding::utf8);
+            text.bytes = decode_clipboard_text(text.bytes, text.type == XA_STRING ? ClipboardEncoding::latin1
+                                                                                  : ClipboardEncoding::utf8);
         return text;
     }
 

@@ -18,7 +18,8 @@ WindowFacts ewmh_window_facts(const std::vector<std::string>& types, const std::
     // The first type the window manager understands wins, but any dock or
     // desktop type in the list marks the window as such.
     return WindowFacts{
-        .dock_or_desktop = contains(types, "_NET_WM_WINDOW_TYPE_DOCK") || contains(types, "_NET_WM_WINDOW_TYPE_DESKTOP"),
+        .dock_or_desktop =
+            contains(types, "_NET_WM_WINDOW_TYPE_DOCK") || contains(types, "_NET_WM_WINDOW_TYPE_DESKTOP"),
         .skip_taskbar = contains(states, "_NET_WM_STATE_SKIP_TASKBAR"),
         .own = own,
     };

@@ -214,8 +214,7 @@ void handle(Display* d, XEvent& event) {
         XRefreshKeyboardMapping(&event.xmapping);
         if (event.xmapping.request != MappingPointer) regrab_all(d);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -200,7 +200,8 @@ void take_changes(Display* d, WindowCache& c) {
         const XPropertyEvent& change = event.xproperty;
         if (change.window == DefaultRootWindow(d)) {
             if (change.atom == atoms(d).net_client_list) c.list_stale = true;
-        } else if (auto it = c.windows.find(change.window); it != c.windows.end() && is_row_property(d, change.atom)) {
+        } else if (auto it = c.windows.find(change.window);
+                   it != c.windows.end() && is_row_property(d, change.atom)) {
             it->second.stale = true;
         }
     }

@@ -4,8 +4,8 @@
 
 #include "installation.h"
 #include "log.h"
-#include "product.h"
 #include "owned.h"
+#include "product.h"
 #include "window_icon.h"
 
 #include <gtk/gtk.h>
@@ -293,8 +293,7 @@ void on_host_vanished(GDBusConnection*, const gchar*, gpointer) {
 
 } // namespace
 
-std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu,
-                                               const TrayActions& actions) {
+std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu, const TrayActions& actions) {
     auto& t = state();
     const bool first = t.indicator == nullptr;
 

@@ -89,9 +89,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         return TRUE;
     }
     std::string message(GCharOwned(jsc_value_to_string(value)).get());
-    state().handler(std::move(message), [pending](std::expected<std::string, std::string> answer) {
-        give_answer(*pending, answer);
-    });
+    state().handler(std::move(message),
+                    [pending](std::expected<std::string, std::string> answer) { give_answer(*pending, answer); });
     return TRUE;
 }
 
@@ -112,8 +111,7 @@ LinkActivation link_activation(WebKitPolicyDecisionType type, WebKitNavigationAc
     };
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;

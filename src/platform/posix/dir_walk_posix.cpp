@@ -36,7 +36,9 @@ struct FolderReader {
 // type unknown get a try at opening the entry as a folder instead of a stat.
 bool maybe_folder(const dirent& entry) { return entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN; }
 
-bool is_dot_or_dot_dot(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+bool is_dot_or_dot_dot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
 
 // The next entry's name (NUL-terminated, valid until the next read of this
 // folder); false at the end of the folder or on a read error.

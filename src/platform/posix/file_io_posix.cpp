@@ -181,8 +181,7 @@ std::expected<void, std::string> check_writable(const std::filesystem::path& pat
     return check_writable(path, info);
 }
 
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::string_view bytes) {
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
     struct stat info {};
     const bool replacing = ::stat(path.c_str(), &info) == 0;
     if (replacing) {

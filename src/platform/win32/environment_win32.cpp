@@ -14,7 +14,8 @@ std::optional<std::string> environment_variable(const char* name) {
     // The value may grow between the call that sizes it and the one that reads it.
     for (;;) {
         ::SetLastError(ERROR_SUCCESS);
-        const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length =
+            ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) {
             // Zero is also the length of a value that is set but empty.
             if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;

@@ -54,7 +54,8 @@ EventLoopState& state() {
 void post_wake(EventLoopState& s) {
     const HWND window = s.window.load();
     if (window != nullptr && PostMessageW(window, s.run_tasks_message, 0, 0) != 0) return;
-    if (window != nullptr) log_error("a task for the main thread is waiting: " + windows_error_text(GetLastError()));
+    if (window != nullptr)
+        log_error("a task for the main thread is waiting: " + windows_error_text(GetLastError()));
     // Without a wake-up on its way the next post (or the next run) tries again.
     const std::lock_guard lock(s.tasks_mutex);
     s.wake_posted = false;
@@ -118,9 +119,7 @@ LRESULT on_close_request(WPARAM, LPARAM) {
 BOOL WINAPI on_console_control(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        exit_event_loop(0);
-        return TRUE;
+    case CTRL_BREAK_EVENT: exit_event_loop(0); return TRUE;
     case CTRL_CLOSE_EVENT:
         exit_event_loop(0);
         // Windows ends the process as soon as this returns; staying here
@@ -128,8 +127,7 @@ BOOL WINAPI on_console_control(DWORD event) {
         // loop and exit on its own.
         Sleep(INFINITE);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

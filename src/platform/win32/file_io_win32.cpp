@@ -26,12 +26,13 @@ namespace {
 
 std::string os_error_text(DWORD error) {
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring_view text(buffer, buffer != nullptr ? length : 0);
     // The system's texts end with a line break.
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.remove_suffix(1);
     std::string message = text.empty() ? std::string("Unknown error") : utf8_from_wide(text);
     if (buffer != nullptr) ::LocalFree(buffer);
     return message + " (os error " + std::to_string(error) + ")";
@@ -75,7 +76,8 @@ std::shared_mutex& open_handles() {
 // Backup semantics lets a folder be opened too, so that it can be told apart
 // from a file rather than refused as access denied.
 HANDLE open_existing(const std::filesystem::path& path, DWORD access) {
-    return ::CreateFileW(path.c_str(), access, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return ::CreateFileW(path.c_str(), access, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
 }
 
 bool is_missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
@@ -268,8 +270,7 @@ std::expected<void, std::string> check_writable(const std::filesystem::path& pat
     return check_writable(path, attributes);
 }
 
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::string_view bytes) {
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
     const DWORD old_attributes = ::GetFileAttributesW(path.c_str());
     const bool replacing = old_attributes != INVALID_FILE_ATTRIBUTES;
     if (replacing) {
@@ -282,7 +283,8 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
     const auto fail = [&](DWORD error) {
         if (handle.valid()) handle.close();
         if (!::DeleteFileW(temporary->path.c_str()))
-            log_warning("cannot remove " + utf8_from_path(temporary->path) + ": " + os_error_text(::GetLastError()));
+            log_warning("cannot remove " + utf8_from_path(temporary->path) + ": " +
+                        os_error_text(::GetLastError()));
         return os_error(error);
     };
 
@@ -328,7 +330,8 @@ std::expected<void, std::string> create_private_folders(const std::filesystem::p
     // Another copy of the program may make it at the same moment.
     if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
         const DWORD error = ::GetLastError();
-        if (error != ERROR_ALREADY_EXISTS) return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(error));
+        if (error != ERROR_ALREADY_EXISTS)
+            return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(error));
     }
     return {};
 }

@@ -40,9 +40,8 @@ int free_hotkey_id(const std::vector<Registration>& registrations) {
 
 LRESULT on_hotkey(WPARAM id, LPARAM) {
     auto& s = state();
-    const bool ours = std::ranges::any_of(s.registrations, [id](const Registration& r) {
-        return static_cast<WPARAM>(r.id) == id;
-    });
+    const bool ours = std::ranges::any_of(s.registrations,
+                                          [id](const Registration& r) { return static_cast<WPARAM>(r.id) == id; });
     // Windows also posts its own ids (IDHOT_SNAPDESKTOP, IDHOT_SNAPWINDOW)
     // here, and a press may still be queued when its hotkey goes away.
     if (ours && s.on_press) s.on_press(static_cast<UserEventTime>(GetMessageTime()));
@@ -80,7 +79,8 @@ std::expected<void, std::string> register_hotkey(const KeyCombination& combinati
 
 std::expected<void, std::string> unregister_hotkey(const KeyCombination& combination) {
     auto& s = state();
-    auto it = std::ranges::find_if(s.registrations, [&](const Registration& r) { return r.combination == combination; });
+    auto it =
+        std::ranges::find_if(s.registrations, [&](const Registration& r) { return r.combination == combination; });
     if (it == s.registrations.end()) return std::unexpected("the key combination is not registered");
     const int id = it->id;
     s.registrations.erase(it);

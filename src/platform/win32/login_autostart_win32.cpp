@@ -25,7 +25,9 @@ std::expected<std::string, std::string> set_login_autostart(bool on, const std::
     if (!on) {
         const LSTATUS removed = RegDeleteKeyValueW(HKEY_CURRENT_USER, run_key, name.c_str());
         if (removed == ERROR_FILE_NOT_FOUND) return "autostart was already off (no " + where + ")";
-        if (removed != ERROR_SUCCESS) return std::unexpected("cannot remove " + where + ": " + windows_error_text(static_cast<DWORD>(removed)));
+        if (removed != ERROR_SUCCESS)
+            return std::unexpected("cannot remove " + where + ": " +
+                                   windows_error_text(static_cast<DWORD>(removed)));
         return "autostart off: removed " + where;
     }
     // Quoted, so that a folder with spaces is not read as a program and its
@@ -33,7 +35,8 @@ std::expected<std::string, std::string> set_login_autostart(bool on, const std::
     const std::wstring command = L"\"" + program.wstring() + L"\"";
     const LSTATUS set = RegSetKeyValueW(HKEY_CURRENT_USER, run_key, name.c_str(), REG_SZ, command.c_str(),
                                         static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    if (set != ERROR_SUCCESS) return std::unexpected("cannot write " + where + ": " + windows_error_text(static_cast<DWORD>(set)));
+    if (set != ERROR_SUCCESS)
+        return std::unexpected("cannot write " + where + ": " + windows_error_text(static_cast<DWORD>(set)));
     return "autostart on: " + where + " starts " + utf8_from_path(program);
 }
 
