@@ -8,7 +8,16 @@ import {
 } from './list-selection';
 
 function key(k: string, mods: Partial<ListKey> = {}): ListKey {
-	return { key: k, ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, isComposing: false, keyCode: 0, ...mods };
+	return {
+		key: k,
+		ctrlKey: false,
+		metaKey: false,
+		shiftKey: false,
+		altKey: false,
+		isComposing: false,
+		keyCode: 0,
+		...mods
+	};
 }
 
 describe('listKeyAction', () => {

@@ -13,7 +13,13 @@ describe('saveSnippetArgs', () => {
 	});
 
 	it.each([
-		['title and content go as typed', '  T  ', '\n body \n', '', { title: '  T  ', content: '\n body \n', tags: null }],
+		[
+			'title and content go as typed',
+			'  T  ',
+			'\n body \n',
+			'',
+			{ title: '  T  ', content: '\n body \n', tags: null }
+		],
 		['tags parsed from the text', 'T', 'c', ' a, ,b ', { title: 'T', content: 'c', tags: ['a', 'b'] }],
 		['commas only give null tags', 'T', 'c', ',,', { title: 'T', content: 'c', tags: null }]
 	])('%s', (_name, title, content, tags, args) => {

@@ -8,7 +8,11 @@ describe('folderList', () => {
 	it.each([
 		['empty text', '', []],
 		['only blank lines', '\n \r\n\t\n', []],
-		['CRLF, spaces around, empty line', '  C:\\Users\\me\\Desktop  \r\n\r\n/home/me/docs\r\n', ['C:\\Users\\me\\Desktop', '/home/me/docs']],
+		[
+			'CRLF, spaces around, empty line',
+			'  C:\\Users\\me\\Desktop  \r\n\r\n/home/me/docs\r\n',
+			['C:\\Users\\me\\Desktop', '/home/me/docs']
+		],
 		['spaces inside a path stay', '/home/me/My Files', ['/home/me/My Files']],
 		['order kept', 'b\na\nb', ['b', 'a', 'b']],
 		['a lone carriage return does not split', 'a\rb', ['a\rb']]
@@ -19,7 +23,12 @@ describe('folderList', () => {
 
 describe('saveSettingsArgs', () => {
 	it('sends all seven keys in camel case, folders as a list', () => {
-		const s = { ...defaultPageSettings(), searchDirs: ' /a \n\n/b', searchDebounceMs: null, showInvisibles: true };
+		const s = {
+			...defaultPageSettings(),
+			searchDirs: ' /a \n\n/b',
+			searchDebounceMs: null,
+			showInvisibles: true
+		};
 		expect(saveSettingsArgs(s)).toStrictEqual({
 			shortcut: 'Ctrl+Space',
 			themeColor: 'zinc',
@@ -32,8 +41,19 @@ describe('saveSettingsArgs', () => {
 	});
 
 	it('sends values that are none of the listed choices unchanged', () => {
-		const s = { ...defaultPageSettings(), shortcut: 'Ctrl+Alt+K', fontFamily: 'comic', themeColor: 'teal', themeMode: 'sepia' };
-		expect(saveSettingsArgs(s)).toMatchObject({ shortcut: 'Ctrl+Alt+K', fontFamily: 'comic', themeColor: 'teal', themeMode: 'sepia' });
+		const s = {
+			...defaultPageSettings(),
+			shortcut: 'Ctrl+Alt+K',
+			fontFamily: 'comic',
+			themeColor: 'teal',
+			themeMode: 'sepia'
+		};
+		expect(saveSettingsArgs(s)).toMatchObject({
+			shortcut: 'Ctrl+Alt+K',
+			fontFamily: 'comic',
+			themeColor: 'teal',
+			themeMode: 'sepia'
+		});
 	});
 });
 
@@ -88,7 +108,11 @@ describe('loadPageSettings', () => {
 
 	it.each([
 		['a rejected call', () => Promise.reject('Failed to get config path'), 'Failed to get config path'],
-		['an answer without a folder list', () => Promise.resolve({ ...stored, search_dirs: null }), expect.any(TypeError)]
+		[
+			'an answer without a folder list',
+			() => Promise.resolve({ ...stored, search_dirs: null }),
+			expect.any(TypeError)
+		]
 	])('keeps the defaults after %s and logs it', async (_name, fail, logged) => {
 		answer = fail;
 		const errors = vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -146,13 +146,19 @@ describe('answers of an unexpected shape', () => {
 describe('rows prepared from repeated answers', () => {
 	it('keeps the rows of unchanged entries and reads changed ones anew', () => {
 		const first = prepareSnippetRows(snippets);
-		const changed = [snippets[0], { ...snippets[1], content: 'MOVED to Osaka' }, { ...snippets[2], tags: ['new'] }];
+		const changed = [
+			snippets[0],
+			{ ...snippets[1], content: 'MOVED to Osaka' },
+			{ ...snippets[2], tags: ['new'] }
+		];
 		const second = prepareSnippetRows(structuredClone(changed), first);
 		expect(second.rows[0]).toBe(first.rows[0]);
 		expect(second.rows[1]).not.toBe(first.rows[1]);
 		expect(second.rows[2]).not.toBe(first.rows[2]);
 		// The changed entries are matched on their new texts, not the old ones.
-		expect(matchRows(second, 'osaka').map((r) => (r.type === 'snippet' ? r.title : null))).toEqual(['Address']);
+		expect(matchRows(second, 'osaka').map((r) => (r.type === 'snippet' ? r.title : null))).toEqual([
+			'Address'
+		]);
 		expect(matchRows(second, '千代田')).toEqual([]);
 		expect(matchRows(second, 'NEW').map((r) => (r.type === 'snippet' ? r.tags : null))).toEqual([['new']]);
 	});
@@ -178,7 +184,10 @@ describe('clipboardAfter', () => {
 
 	it('keeps what it holds while the host says it is current, and takes what it is sent', () => {
 		expect(clipboardAfter({ version: 4, entries: null }, held)).toBe(held);
-		expect(clipboardAfter({ version: 5, entries: ['c', 'a', 'b'] }, held)).toEqual({ version: 5, entries: ['c', 'a', 'b'] });
+		expect(clipboardAfter({ version: 5, entries: ['c', 'a', 'b'] }, held)).toEqual({
+			version: 5,
+			entries: ['c', 'a', 'b']
+		});
 		expect(clipboardAfter({ version: 0, entries: [] }, held)).toEqual({ version: 0, entries: [] });
 	});
 

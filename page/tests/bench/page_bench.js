@@ -12,7 +12,14 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
-import { builtPage, closeBrowser, openLauncher, searchBox, settle, waitForRowKeys } from '../browser/harness.js';
+import {
+	builtPage,
+	closeBrowser,
+	openLauncher,
+	searchBox,
+	settle,
+	waitForRowKeys
+} from '../browser/harness.js';
 
 const words = ['alpha', 'beta', 'gamma', 'delta', 'メモ', '会議', 'report', 'mail', 'draft', 'notes'];
 
@@ -40,14 +47,18 @@ async function timeKeystrokes(page, queries) {
 		// The rows in the page and how many there are in all.
 		const listText = () => {
 			const list = document.querySelector('[role=listbox]');
-			return list ? `${list.querySelector('[role=option]')?.getAttribute('aria-setsize')} ${list.textContent}` : '';
+			return list
+				? `${list.querySelector('[role=option]')?.getAttribute('aria-setsize')} ${list.textContent}`
+				: '';
 		};
 		const times = [];
 		for (const q of qs) {
 			const before = listText();
 			const t0 = performance.now();
 			input.value = q;
-			input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: q.slice(-1) }));
+			input.dispatchEvent(
+				new InputEvent('input', { bubbles: true, inputType: 'insertText', data: q.slice(-1) })
+			);
 			// Done when the rows in the page have changed and the page has been laid out anew.
 			const changed = await new Promise((resolve) => {
 				const list = document.querySelector('[role=listbox]')?.parentElement ?? document.body;
@@ -81,19 +92,30 @@ function summary(times) {
 
 // Queries that alternate, so that every keystroke changes the rows.
 const appQueries = Array.from({ length: 40 }, (_, i) => ['window 1', 'window 12', 'window 2', 'w'][i % 4]);
-const snippetQueries = Array.from({ length: 28 }, (_, i) => ['snippet 1', 'snippet 12', 'メモ', 'me', 'm', 'alpha', 'de'][i % 7]);
+const snippetQueries = Array.from(
+	{ length: 28 },
+	(_, i) => ['snippet 1', 'snippet 12', 'メモ', 'me', 'm', 'alpha', 'de'][i % 7]
+);
 
 const apps = await openLauncher({ windows: windows(200) });
-await waitForRowKeys(apps.page, windows(200).map((w) => `app-${w.id}`), 10000);
+await waitForRowKeys(
+	apps.page,
+	windows(200).map((w) => `app-${w.id}`),
+	10000
+);
 await settle(apps.page);
 console.log(`Apps, 200 windows:      ${summary(await timeKeystrokes(apps.page, appQueries))}`);
 await apps.close();
 
 const snip = await openLauncher({ snippets: snippets(5000) });
 await snip.page.getByRole('button', { name: 'Snippets', exact: true }).click();
-await snip.page.waitForFunction(() => document.querySelector('[role=option]')?.getAttribute('aria-setsize') === '5000', null, {
-	timeout: 20000
-});
+await snip.page.waitForFunction(
+	() => document.querySelector('[role=option]')?.getAttribute('aria-setsize') === '5000',
+	null,
+	{
+		timeout: 20000
+	}
+);
 await settle(snip.page);
 await searchBox(snip.page).focus();
 console.log(`Snippets, 5000 entries: ${summary(await timeKeystrokes(snip.page, snippetQueries))}`);
@@ -117,5 +139,7 @@ function files(dir) {
 		raw += bytes.length;
 		brotli += brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
 	}
-	console.log(`Embedded page: ${list.length} files, ${(raw / 1024).toFixed(1)} KiB raw, ${(brotli / 1024).toFixed(1)} KiB brotli (quality 11)`);
+	console.log(
+		`Embedded page: ${list.length} files, ${(raw / 1024).toFixed(1)} KiB raw, ${(brotli / 1024).toFixed(1)} KiB brotli (quality 11)`
+	);
 }

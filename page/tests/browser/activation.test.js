@@ -3,7 +3,15 @@
 
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, defaultSettings, openLauncher, pause, searchBox, settle, waitForRowKeys } from './harness.js';
+import {
+	closeBrowser,
+	defaultSettings,
+	openLauncher,
+	pause,
+	searchBox,
+	settle,
+	waitForRowKeys
+} from './harness.js';
 
 after(closeBrowser);
 
@@ -23,7 +31,10 @@ async function filesLauncher(state = {}) {
 	await opened.host.waitForCount('get_settings', 1);
 	await tab(opened.page, 'Files');
 	await searchBox(opened.page).fill('.');
-	await waitForRowKeys(opened.page, files.map((p) => `file-${p}`));
+	await waitForRowKeys(
+		opened.page,
+		files.map((p) => `file-${p}`)
+	);
 	await settle(opened.page);
 	return opened;
 }
@@ -70,14 +81,20 @@ describe('activation by kind', () => {
 		// hang on how fast a loaded machine delivers the presses.
 		await page.evaluate(() => {
 			window.__enters = [];
-			window.addEventListener('keydown', (e) => e.key === 'Enter' && window.__enters.push(performance.now()), true);
+			window.addEventListener(
+				'keydown',
+				(e) => e.key === 'Enter' && window.__enters.push(performance.now()),
+				true
+			);
 		});
 		await searchBox(page).press('Enter');
 		await pause(page, 400);
 		await searchBox(page).press('Enter');
 		await host.waitForAnswers('open_target', 1);
 		await searchBox(page).press('Enter');
-		const answered = await page.evaluate(() => window.__kavriDouble.answers.find((a) => a.name === 'open_target').at);
+		const answered = await page.evaluate(
+			() => window.__kavriDouble.answers.find((a) => a.name === 'open_target').at
+		);
 		await page.waitForFunction((t) => performance.now() > t + 350, answered);
 		await searchBox(page).press('Enter');
 		await host.waitForCount('open_target', 2);
@@ -137,15 +154,23 @@ describe('activation by kind', () => {
 
 describe('failed activations', () => {
 	for (const [label, state, prepare] of [
-		['web', { fail: { open_target: 'no handler for https' } }, async (page) => {
-			await tab(page, 'Web');
-			await searchBox(page).fill('q');
-			await waitForRowKeys(page, ['web-q']);
-		}],
-		['clipboard', { clipboard: ['x'], fail: { 'clipboard.writeText': 'clipboard busy' } }, async (page) => {
-			await tab(page, 'Clipboard');
-			await waitForRowKeys(page, ['clip-x']);
-		}]
+		[
+			'web',
+			{ fail: { open_target: 'no handler for https' } },
+			async (page) => {
+				await tab(page, 'Web');
+				await searchBox(page).fill('q');
+				await waitForRowKeys(page, ['web-q']);
+			}
+		],
+		[
+			'clipboard',
+			{ clipboard: ['x'], fail: { 'clipboard.writeText': 'clipboard busy' } },
+			async (page) => {
+				await tab(page, 'Clipboard');
+				await waitForRowKeys(page, ['clip-x']);
+			}
+		]
 	]) {
 		test(`a failed ${label} activation logs "Execution failed:" and keeps the window shown`, async () => {
 			const { page, host, consoleErrors, close } = await openLauncher(state);
@@ -173,7 +198,10 @@ describe('row buttons', () => {
 		await host.waitForCount('open_target', 2);
 		await buttons.nth(2).click();
 		await pause(page, 400);
-		assert.deepEqual(await invokes(host, 'open_target'), [{ path: 'C:\\Users\\u/mixed' }, { path: '/home/u' }]);
+		assert.deepEqual(await invokes(host, 'open_target'), [
+			{ path: 'C:\\Users\\u/mixed' },
+			{ path: '/home/u' }
+		]);
 		assert.equal(await host.count('window.hide'), 0);
 		await close();
 	});
@@ -197,7 +225,10 @@ describe('row buttons', () => {
 		const { page, consoleErrors, close } = await filesLauncher({ fail: { open_target: 'gone' } });
 		await page.getByTitle('フォルダを開く').first().click();
 		await pause(page, 200);
-		assert.deepEqual(consoleErrors.map((e) => e.args), [['Open parent dir failed:', 'gone']]);
+		assert.deepEqual(
+			consoleErrors.map((e) => e.args),
+			[['Open parent dir failed:', 'gone']]
+		);
 		await close();
 	});
 

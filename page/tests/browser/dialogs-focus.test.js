@@ -13,35 +13,59 @@ const snippets = [{ title: 'Memo', content: 'some text', tags: null }];
 const button = (scope, name) => scope.getByRole('button', { name, exact: true });
 
 const closings = [
-	['the new-snippet dialog by Escape', async (page) => {
-		await openNewSnippet(page);
-		await page.keyboard.press('Escape');
-	}],
-	['the new-snippet dialog by キャンセル', async (page) => {
-		await button(await openNewSnippet(page), 'キャンセル').click();
-	}],
-	['the new-snippet dialog by a save', async (page) => {
-		const d = await openNewSnippet(page);
-		await d.getByPlaceholder('タイトル').fill('title');
-		await d.getByPlaceholder('スニペット内容').fill('content');
-		await button(d, 'OK').click();
-	}],
-	['the viewer by 閉じる', async (page) => {
-		await button(await viewSnippet(page, 'Memo'), '閉じる').click();
-	}],
-	['the viewer by Escape in its content area', async (page) => {
-		await (await viewSnippet(page, 'Memo')).locator('textarea').click();
-		await page.keyboard.press('Escape');
-	}],
-	['the viewer by a delete', async (page) => {
-		await button(await viewSnippet(page, 'Memo'), '削除').click();
-	}],
-	['the settings dialog by キャンセル', async (page) => {
-		await button(await openSettings(page), 'キャンセル').click();
-	}],
-	['the settings dialog by a save', async (page) => {
-		await button(await openSettings(page), '保存').click();
-	}]
+	[
+		'the new-snippet dialog by Escape',
+		async (page) => {
+			await openNewSnippet(page);
+			await page.keyboard.press('Escape');
+		}
+	],
+	[
+		'the new-snippet dialog by キャンセル',
+		async (page) => {
+			await button(await openNewSnippet(page), 'キャンセル').click();
+		}
+	],
+	[
+		'the new-snippet dialog by a save',
+		async (page) => {
+			const d = await openNewSnippet(page);
+			await d.getByPlaceholder('タイトル').fill('title');
+			await d.getByPlaceholder('スニペット内容').fill('content');
+			await button(d, 'OK').click();
+		}
+	],
+	[
+		'the viewer by 閉じる',
+		async (page) => {
+			await button(await viewSnippet(page, 'Memo'), '閉じる').click();
+		}
+	],
+	[
+		'the viewer by Escape in its content area',
+		async (page) => {
+			await (await viewSnippet(page, 'Memo')).locator('textarea').click();
+			await page.keyboard.press('Escape');
+		}
+	],
+	[
+		'the viewer by a delete',
+		async (page) => {
+			await button(await viewSnippet(page, 'Memo'), '削除').click();
+		}
+	],
+	[
+		'the settings dialog by キャンセル',
+		async (page) => {
+			await button(await openSettings(page), 'キャンセル').click();
+		}
+	],
+	[
+		'the settings dialog by a save',
+		async (page) => {
+			await button(await openSettings(page), '保存').click();
+		}
+	]
 ];
 
 for (const [name, close] of closings) {

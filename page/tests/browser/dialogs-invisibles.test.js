@@ -27,7 +27,11 @@ const overlayText = (d) =>
 	overlayOf(d).evaluate((el) =>
 		[...el.childNodes]
 			.filter((n) => n.nodeType === Node.TEXT_NODE || n.nodeType === Node.ELEMENT_NODE)
-			.map((n) => (n.nodeType === Node.TEXT_NODE ? n.textContent : getComputedStyle(n, '::after').content.replace(/^"|"$/g, '')))
+			.map((n) =>
+				n.nodeType === Node.TEXT_NODE
+					? n.textContent
+					: getComputedStyle(n, '::after').content.replace(/^"|"$/g, '')
+			)
 			.join('')
 			.replace(/\u200b$/, '')
 	);
@@ -35,28 +39,59 @@ const overlayText = (d) =>
 // Lines of many lengths around the width of the area, so that some of them
 // wrap only when the scrollbar takes its share of the width, and enough of
 // them for the area to scroll.
-const longContent = Array.from({ length: 60 }, (_, i) => `${i}\t${'x y\u3000'.repeat(20 + (i % 15))}`).join('\n') + '\n\n';
+const longContent =
+	Array.from({ length: 60 }, (_, i) => `${i}\t${'x y\u3000'.repeat(20 + (i % 15))}`).join('\n') + '\n\n';
 
 const boxMetrics = [
-	'padding-top', 'padding-bottom', 'padding-left', 'border-top-width', 'border-left-width', 'border-bottom-width',
-	'border-top-left-radius', 'font-family', 'font-size', 'line-height', 'letter-spacing', 'tab-size', 'white-space', 'overflow-wrap'
+	'padding-top',
+	'padding-bottom',
+	'padding-left',
+	'border-top-width',
+	'border-left-width',
+	'border-bottom-width',
+	'border-top-left-radius',
+	'font-family',
+	'font-size',
+	'line-height',
+	'letter-spacing',
+	'tab-size',
+	'white-space',
+	'overflow-wrap'
 ];
 
 async function assertLiesUnder(page, d) {
 	const area = d.locator('textarea');
 	const overlay = overlayOf(d);
-	assert.deepEqual(await overlay.boundingBox(), await area.boundingBox(), 'overlay and text area differ in size or place');
+	assert.deepEqual(
+		await overlay.boundingBox(),
+		await area.boundingBox(),
+		'overlay and text area differ in size or place'
+	);
 	const [o, a] = await Promise.all([styleOf(overlay, boxMetrics), styleOf(area, boxMetrics)]);
 	assert.deepEqual(o, a);
-	const s = await styleOf(overlay, ['pointer-events', 'overflow-x', 'overflow-y', 'color', 'border-top-color']);
+	const s = await styleOf(overlay, [
+		'pointer-events',
+		'overflow-x',
+		'overflow-y',
+		'color',
+		'border-top-color'
+	]);
 	assert.equal(s['pointer-events'], 'none');
 	assert.deepEqual([s['overflow-x'], s['overflow-y']], ['hidden', 'hidden']);
 	await assertSameColour(page, s['border-top-color'], 'transparent', 'overlay border');
 	await assertSameColour(page, s.color, 'hsl(240 5% 64.9% / 0.3)', 'overlay text');
-	await assertSameColour(page, (await styleOf(area, ['background-color']))['background-color'], 'transparent', 'text area background');
+	await assertSameColour(
+		page,
+		(await styleOf(area, ['background-color']))['background-color'],
+		'transparent',
+		'text area background'
+	);
 	// The text area lies above: the pointer reaches it, not the overlay.
 	const box = await area.boundingBox();
-	const hit = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.tagName, [box.x + 40, box.y + 40]);
+	const hit = await page.evaluate(
+		([x, y]) => document.elementFromPoint(x, y)?.tagName,
+		[box.x + 40, box.y + 40]
+	);
 	assert.equal(hit, 'TEXTAREA');
 }
 
@@ -78,7 +113,11 @@ async function assertScrollsAlong(page, d) {
 	assert.equal(await overlay.evaluate((el) => el.scrollTop), await area.evaluate((el) => el.scrollTop));
 	await area.evaluate((el) => (el.scrollTop = el.scrollHeight));
 	await settle(page);
-	assert.equal(await overlay.evaluate((el) => el.scrollTop), await area.evaluate((el) => el.scrollTop), 'at the end');
+	assert.equal(
+		await overlay.evaluate((el) => el.scrollTop),
+		await area.evaluate((el) => el.scrollTop),
+		'at the end'
+	);
 	// Sideways: only a text area that does not wrap scrolls that way, so both stop wrapping here.
 	await overlay.evaluate((el) => (el.style.whiteSpace = 'pre'));
 	await area.evaluate((el) => (el.style.whiteSpace = 'pre'));
@@ -92,10 +131,19 @@ async function assertScrollsAlong(page, d) {
 describe('invisible-character overlay', () => {
 	test('viewer: marks lie under the transparent content area and follow its scrolling', async () => {
 		const content = 'if (ok) {\n\tsay("こんにちは\u3000世界");  // two spaces\n}';
-		const { page, close } = await openLauncher({ settings: shown, snippets: [{ title: 'marks', content, tags: ['t'] }, { title: 'long', content: longContent, tags: null }] });
+		const { page, close } = await openLauncher({
+			settings: shown,
+			snippets: [
+				{ title: 'marks', content, tags: ['t'] },
+				{ title: 'long', content: longContent, tags: null }
+			]
+		});
 		await page.waitForFunction(() => window.__kavriDouble.answers.some((a) => a.name === 'get_settings'));
 		let d = await viewSnippet(page, 'marks');
-		assert.equal(await overlayText(d), 'if\u00b7(ok)\u00b7{\n\u2192\tsay("こんにちは\u25a1世界");\u00b7\u00b7//\u00b7two\u00b7spaces\n}');
+		assert.equal(
+			await overlayText(d),
+			'if\u00b7(ok)\u00b7{\n\u2192\tsay("こんにちは\u25a1世界");\u00b7\u00b7//\u00b7two\u00b7spaces\n}'
+		);
 		assert.equal(await d.locator('textarea').inputValue(), content);
 		await assertLiesUnder(page, d);
 		await screenshot(page, 'dialog-snippet-viewer-invisibles');
@@ -119,7 +167,9 @@ describe('invisible-character overlay', () => {
 		await page.keyboard.press('Backspace');
 		assert.equal(await overlayText(d), 'x\u00b7y\u2192\t');
 		await assertLiesUnder(page, d);
-		await area.fill('const greeting = "こんにちは\u3000世界";\n\nfunction greet(name) {\n\treturn `${greeting}, ${name}!`;  \n}\n');
+		await area.fill(
+			'const greeting = "こんにちは\u3000世界";\n\nfunction greet(name) {\n\treturn `${greeting}, ${name}!`;  \n}\n'
+		);
 		await screenshot(page, 'dialog-new-snippet-invisibles');
 		await area.fill(longContent);
 		await settle(page);
@@ -135,7 +185,10 @@ describe('invisible-character overlay', () => {
 		// Columns from the overlay's text edge, in widths of one character.
 		const columns = await overlayOf(d).evaluate((el) => {
 			const range = document.createRange();
-			const edge = el.getBoundingClientRect().left + parseFloat(getComputedStyle(el).borderLeftWidth) + parseFloat(getComputedStyle(el).paddingLeft);
+			const edge =
+				el.getBoundingClientRect().left +
+				parseFloat(getComputedStyle(el).borderLeftWidth) +
+				parseFloat(getComputedStyle(el).paddingLeft);
 			const width = (text) => {
 				const probe = document.createElement('span');
 				probe.textContent = text;
@@ -172,7 +225,8 @@ describe('invisible-character overlay', () => {
 			await settings.getByRole('checkbox').setChecked(on);
 			await settings.getByRole('button', { name: 'キャンセル' }).click();
 		};
-		const viewerBackground = async (viewer) => (await styleOf(viewer.locator('textarea'), ['background-color']))['background-color'];
+		const viewerBackground = async (viewer) =>
+			(await styleOf(viewer.locator('textarea'), ['background-color']))['background-color'];
 
 		await setInvisibles(true);
 		let viewer = await viewSnippet(page, 's');
@@ -196,7 +250,12 @@ describe('invisible-character overlay', () => {
 		const { page, close } = await openLauncher({});
 		const d = await openNewSnippet(page);
 		assert.equal(await overlayOf(d).count(), 0);
-		await assertSameColour(page, (await styleOf(d.locator('textarea'), ['background-color']))['background-color'], 'hsl(240 10% 3.9%)', 'off');
+		await assertSameColour(
+			page,
+			(await styleOf(d.locator('textarea'), ['background-color']))['background-color'],
+			'hsl(240 10% 3.9%)',
+			'off'
+		);
 		await close();
 	});
 });

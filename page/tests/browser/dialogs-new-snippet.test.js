@@ -1,7 +1,18 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
-import { assertSameColour, consoleErrorsAfter, dialog, focusedSelector, openNewSnippet, openTab, searchBox, storedSettings, styleOf, assertPanel } from './dialogs-support.js';
+import {
+	assertSameColour,
+	consoleErrorsAfter,
+	dialog,
+	focusedSelector,
+	openNewSnippet,
+	openTab,
+	searchBox,
+	storedSettings,
+	styleOf,
+	assertPanel
+} from './dialogs-support.js';
 
 after(closeBrowser);
 
@@ -67,7 +78,10 @@ describe('new-snippet dialog', () => {
 				assert.equal(await d.count(), 1);
 			} else {
 				await d.waitFor({ state: 'detached' });
-				assert.deepEqual((await host.calls('save_snippet')).map((c) => c.args), [{ title: 'T', content: 'C', tags: null }]);
+				assert.deepEqual(
+					(await host.calls('save_snippet')).map((c) => c.args),
+					[{ title: 'T', content: 'C', tags: null }]
+				);
 			}
 			await close();
 		});
@@ -94,7 +108,13 @@ describe('new-snippet dialog', () => {
 	test('a blank title or content blocks the save silently', async () => {
 		const { page, host, consoleErrors, close } = await openLauncher({});
 		const d = await openNewSnippet(page);
-		for (const [title, content] of [['', 'C'], ['   ', 'C'], ['T', ''], ['T', ' \n\t '], ['\u3000', 'C']]) {
+		for (const [title, content] of [
+			['', 'C'],
+			['   ', 'C'],
+			['T', ''],
+			['T', ' \n\t '],
+			['\u3000', 'C']
+		]) {
 			await fillAll(d, { title, content, tags: 'a' });
 			await d.getByRole('button', { name: 'OK' }).click();
 			await fields.content(d).focus();
@@ -119,7 +139,10 @@ describe('new-snippet dialog', () => {
 			await fillAll(d, { title: '  spaced title ', content: ' body\r\n', tags: tagsText });
 			await d.getByRole('button', { name: 'OK' }).click();
 			await d.waitFor({ state: 'detached' });
-			assert.deepEqual((await host.calls('save_snippet')).map((c) => c.args), [{ title: '  spaced title ', content: ' body\n', tags }]);
+			assert.deepEqual(
+				(await host.calls('save_snippet')).map((c) => c.args),
+				[{ title: '  spaced title ', content: ' body\n', tags }]
+			);
 			await close();
 		});
 	}
@@ -154,7 +177,9 @@ describe('new-snippet dialog', () => {
 		const d = await openNewSnippet(page);
 		await fillAll(d, { title: 'T', content: 'C', tags: 'a,b' });
 		await d.getByRole('button', { name: 'OK' }).click();
-		assert.deepEqual(await consoleErrorsAfter(consoleErrors, 1, page), [['Failed to save snippet:', 'disk full']]);
+		assert.deepEqual(await consoleErrorsAfter(consoleErrors, 1, page), [
+			['Failed to save snippet:', 'disk full']
+		]);
 		assert.equal(await d.count(), 1);
 		assert.deepEqual(await enteredValues(d), ['T', 'C', 'a,b']);
 		await close();
@@ -187,14 +212,33 @@ describe('new-snippet dialog', () => {
 		const { page, close } = await openLauncher({});
 		const d = await openNewSnippet(page);
 		const panel = d.getByRole('dialog');
-		await assertPanel(page, panel, { maxWidth: '896px', border: 'hsl(240 3.7% 15.9%)', background: 'hsl(240 10% 3.9%)' });
-		await assertSameColour(page, (await styleOf(d, ['background-color']))['background-color'], 'rgb(0 0 0 / 0.5)', 'layer');
+		await assertPanel(page, panel, {
+			maxWidth: '896px',
+			border: 'hsl(240 3.7% 15.9%)',
+			background: 'hsl(240 10% 3.9%)'
+		});
+		await assertSameColour(
+			page,
+			(await styleOf(d, ['background-color']))['background-color'],
+			'rgb(0 0 0 / 0.5)',
+			'layer'
+		);
 		const h = await styleOf(d.locator('h2'), ['font-size', 'font-weight', 'margin-bottom']);
 		assert.deepEqual(h, { 'font-size': '20px', 'font-weight': '700', 'margin-bottom': '16px' });
 
 		await fields.content(d).focus();
 		for (const name of ['title', 'tags']) {
-			const f = await styleOf(fields[name](d), ['height', 'padding-left', 'padding-top', 'border-top-width', 'border-top-left-radius', 'font-family', 'font-size', 'border-top-color', 'width']);
+			const f = await styleOf(fields[name](d), [
+				'height',
+				'padding-left',
+				'padding-top',
+				'border-top-width',
+				'border-top-left-radius',
+				'font-family',
+				'font-size',
+				'border-top-color',
+				'width'
+			]);
 			assert.equal(f.height, '32px', name);
 			assert.equal(f['padding-left'], '10px', name);
 			assert.equal(f['padding-top'], '4px', name);
@@ -206,10 +250,25 @@ describe('new-snippet dialog', () => {
 			await assertSameColour(page, f['border-top-color'], 'hsl(240 3.7% 15.9%)', `${name} border`);
 		}
 		await fields.title(d).focus();
-		await assertSameColour(page, (await styleOf(fields.title(d), ['border-top-color']))['border-top-color'], 'hsl(240 4.9% 83.9%)', 'focused title border');
+		await assertSameColour(
+			page,
+			(await styleOf(fields.title(d), ['border-top-color']))['border-top-color'],
+			'hsl(240 4.9% 83.9%)',
+			'focused title border'
+		);
 
 		const area = fields.content(d);
-		const c = await styleOf(area, ['min-height', 'resize', 'font-family', 'font-size', 'padding-top', 'padding-left', 'border-top-color', 'background-color', 'tab-size']);
+		const c = await styleOf(area, [
+			'min-height',
+			'resize',
+			'font-family',
+			'font-size',
+			'padding-top',
+			'padding-left',
+			'border-top-color',
+			'background-color',
+			'tab-size'
+		]);
 		assert.equal(c['min-height'], '400px');
 		assert.equal(c.resize, 'vertical');
 		assert.match(c['font-family'], /^Menlo,/);
@@ -235,8 +294,11 @@ describe('new-snippet dialog', () => {
 		await assertSameColour(page, hint.color, 'hsl(240 5% 64.9%)', 'hint');
 
 		const [title, content, tags, cancel, ok] = await Promise.all([
-			fields.title(d).boundingBox(), area.boundingBox(), fields.tags(d).boundingBox(),
-			d.getByRole('button', { name: 'キャンセル' }).boundingBox(), d.getByRole('button', { name: 'OK' }).boundingBox()
+			fields.title(d).boundingBox(),
+			area.boundingBox(),
+			fields.tags(d).boundingBox(),
+			d.getByRole('button', { name: 'キャンセル' }).boundingBox(),
+			d.getByRole('button', { name: 'OK' }).boundingBox()
 		]);
 		const pb = await panel.boundingBox();
 		assert.equal(Math.round(content.y - (title.y + title.height)), 16);
@@ -247,12 +309,23 @@ describe('new-snippet dialog', () => {
 	});
 
 	test('one-line fields take the input colour at 30 % only in dark mode', async () => {
-		for (const [mode, expected] of [['dark', 'hsl(240 3.7% 15.9% / 0.3)'], ['light', 'transparent']]) {
+		for (const [mode, expected] of [
+			['dark', 'hsl(240 3.7% 15.9% / 0.3)'],
+			['light', 'transparent']
+		]) {
 			const { page, close } = await openLauncher({ settings: storedSettings({ theme_mode: mode }) });
-			await page.waitForFunction((m) => document.documentElement.classList.contains('dark') === (m === 'dark'), mode);
+			await page.waitForFunction(
+				(m) => document.documentElement.classList.contains('dark') === (m === 'dark'),
+				mode
+			);
 			const d = await openNewSnippet(page);
 			for (const f of [fields.title(d), fields.tags(d)])
-				await assertSameColour(page, (await styleOf(f, ['background-color']))['background-color'], expected, `${mode} field`);
+				await assertSameColour(
+					page,
+					(await styleOf(f, ['background-color']))['background-color'],
+					expected,
+					`${mode} field`
+				);
 			await close();
 		}
 	});

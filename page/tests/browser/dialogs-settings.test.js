@@ -1,11 +1,24 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
-import { assertSameColour, consoleErrorsAfter, container, dialog, openSettings, openTab, searchBox, storedSettings, styleOf, assertPanel, assertButtonColours } from './dialogs-support.js';
+import {
+	assertSameColour,
+	consoleErrorsAfter,
+	container,
+	dialog,
+	openSettings,
+	openTab,
+	searchBox,
+	storedSettings,
+	styleOf,
+	assertPanel,
+	assertButtonColours
+} from './dialogs-support.js';
 
 after(closeBrowser);
 
-const control = (d, label) => d.locator('label', { hasText: label }).locator('select, input, textarea').first();
+const control = (d, label) =>
+	d.locator('label', { hasText: label }).locator('select, input, textarea').first();
 const shortcut = (d) => control(d, '起動ショートカット');
 const colour = (d) => control(d, 'テーマカラー');
 const mode = (d) => control(d, 'テーマモード');
@@ -88,16 +101,35 @@ describe('settings dialog', () => {
 			['light', 'ライト (Light)']
 		]);
 		assert.deepEqual(await optionsOf(font(d)), [
-			['デフォルト', [['sans', 'Sans Serif'], ['serif', 'Serif'], ['mono', 'Monospace']]],
+			[
+				'デフォルト',
+				[
+					['sans', 'Sans Serif'],
+					['serif', 'Serif'],
+					['mono', 'Monospace']
+				]
+			],
 			[
 				'Sans Serif',
-				[['inter', 'Inter'], ['roboto', 'Roboto'], ['open-sans', 'Open Sans'], ['lato', 'Lato'],
-					['montserrat', 'Montserrat'], ['noto-sans', 'Noto Sans (日本語)'], ['ubuntu', 'Ubuntu']]
+				[
+					['inter', 'Inter'],
+					['roboto', 'Roboto'],
+					['open-sans', 'Open Sans'],
+					['lato', 'Lato'],
+					['montserrat', 'Montserrat'],
+					['noto-sans', 'Noto Sans (日本語)'],
+					['ubuntu', 'Ubuntu']
+				]
 			],
 			[
 				'プログラミング/等幅',
-				[['fira-code', 'Fira Code (リガチャ可)'], ['jetbrains-mono', 'JetBrains Mono'], ['hack', 'Hack'],
-					['cascadia-code', 'Cascadia Code'], ['source-code-pro', 'Source Code Pro']]
+				[
+					['fira-code', 'Fira Code (リガチャ可)'],
+					['jetbrains-mono', 'JetBrains Mono'],
+					['hack', 'Hack'],
+					['cascadia-code', 'Cascadia Code'],
+					['source-code-pro', 'Source Code Pro']
+				]
 			]
 		]);
 		await screenshot(page, 'dialog-settings');
@@ -285,11 +317,17 @@ describe('settings dialog', () => {
 	});
 
 	test('a failed load logs "Failed to load settings:" and the defaults stay', async () => {
-		const { page, consoleErrors, close } = await openLauncher({ fail: { get_settings: 'Failed to get config path' } });
-		assert.deepEqual(await consoleErrorsAfter(consoleErrors, 1, page), [['Failed to load settings:', 'Failed to get config path']]);
+		const { page, consoleErrors, close } = await openLauncher({
+			fail: { get_settings: 'Failed to get config path' }
+		});
+		assert.deepEqual(await consoleErrorsAfter(consoleErrors, 1, page), [
+			['Failed to load settings:', 'Failed to get config path']
+		]);
 		const d = await openSettings(page);
 		assert.deepEqual(
-			await Promise.all([shortcut(d), colour(d), font(d), mode(d), delay(d), folders(d)].map((c) => c.inputValue())),
+			await Promise.all(
+				[shortcut(d), colour(d), font(d), mode(d), delay(d), folders(d)].map((c) => c.inputValue())
+			),
 			['Ctrl+Space', 'zinc', 'sans', 'system', '500', '']
 		);
 		assert.equal(await invisibles(d).isChecked(), false);
@@ -306,18 +344,36 @@ describe('settings dialog', () => {
 		const panel = d.getByRole('dialog');
 		await assertPanel(page, panel, { maxWidth: '448px', border: '#333', background: '#1e1e1e' });
 		const pb = await panel.boundingBox();
-		assert.ok(Math.abs(pb.x + pb.width / 2 - 550) < 1 && Math.abs(pb.y + pb.height / 2 - 350) < 1, 'panel not centred');
+		assert.ok(
+			Math.abs(pb.x + pb.width / 2 - 550) < 1 && Math.abs(pb.y + pb.height / 2 - 350) < 1,
+			'panel not centred'
+		);
 		const h = await styleOf(d.locator('h2'), ['font-size', 'font-weight', 'margin-bottom']);
 		assert.deepEqual(h, { 'font-size': '20px', 'font-weight': '700', 'margin-bottom': '16px' });
 
-		const label = await styleOf(d.locator('.dialog-label').first(), ['font-size', 'font-weight', 'margin-bottom', 'color']);
+		const label = await styleOf(d.locator('.dialog-label').first(), [
+			'font-size',
+			'font-weight',
+			'margin-bottom',
+			'color'
+		]);
 		assert.equal(label['font-size'], '14px');
 		assert.equal(label['font-weight'], '500');
 		assert.equal(label['margin-bottom'], '4px');
 		await assertSameColour(page, label.color, 'hsl(240 5% 64.9%)', 'label');
 
 		for (const c of [shortcut(d), colour(d), mode(d), font(d), delay(d), folders(d)]) {
-			const s = await styleOf(c, ['width', 'border-top-width', 'border-top-color', 'background-color', 'padding-top', 'padding-left', 'font-size', 'color', 'border-top-left-radius']);
+			const s = await styleOf(c, [
+				'width',
+				'border-top-width',
+				'border-top-color',
+				'background-color',
+				'padding-top',
+				'padding-left',
+				'font-size',
+				'color',
+				'border-top-left-radius'
+			]);
 			assert.equal(s.width, '398px');
 			assert.equal(s['border-top-width'], '1px');
 			assert.equal(s['padding-top'], '8px');
@@ -332,11 +388,16 @@ describe('settings dialog', () => {
 			assert.deepEqual(f, { 'outline-style': 'none', 'box-shadow': 'none' });
 		}
 		assert.ok(parseFloat((await styleOf(folders(d), ['min-height']))['min-height']) >= 100);
-		const hint = await styleOf(d.locator('label', { hasText: 'ファイル検索遅延' }).locator('span').nth(1), ['font-size', 'color']);
+		const hint = await styleOf(d.locator('label', { hasText: 'ファイル検索遅延' }).locator('span').nth(1), [
+			'font-size',
+			'color'
+		]);
 		assert.ok(parseFloat(hint['font-size']) < 14);
 		await assertSameColour(page, hint.color, 'hsl(240 5% 64.9%)', 'hint');
 
-		const boxes = await d.locator('.flex-col > *').evaluateAll((els) => els.map((e) => e.getBoundingClientRect()).map((r) => [r.top, r.bottom]));
+		const boxes = await d
+			.locator('.flex-col > *')
+			.evaluateAll((els) => els.map((e) => e.getBoundingClientRect()).map((r) => [r.top, r.bottom]));
 		for (let i = 1; i < boxes.length; i++) {
 			const gap = Math.round(boxes[i][0] - boxes[i - 1][1]);
 			assert.equal(gap, 16, `gap before field ${i}`);

@@ -19,7 +19,13 @@ export async function viewSnippet(page, title) {
 	// A click within 300 ms of the previous activation is dropped by the page, so try again.
 	for (let i = 0; i < 5; i++) {
 		await page.locator('[role=option]', { hasText: title }).first().click();
-		if (await viewer.waitFor({ timeout: 400 }).then(() => true, () => false)) return viewer;
+		if (
+			await viewer.waitFor({ timeout: 400 }).then(
+				() => true,
+				() => false
+			)
+		)
+			return viewer;
 	}
 	throw new Error(`the snippet viewer did not open for "${title}"`);
 }
@@ -38,10 +44,12 @@ export async function openSettings(page) {
 
 /** Computed style values of the first element matched, by CSS property name. */
 export function styleOf(locator, props) {
-	return locator.first().evaluate(
-		(el, names) => Object.fromEntries(names.map((n) => [n, getComputedStyle(el).getPropertyValue(n)])),
-		props
-	);
+	return locator
+		.first()
+		.evaluate(
+			(el, names) => Object.fromEntries(names.map((n) => [n, getComputedStyle(el).getPropertyValue(n)])),
+			props
+		);
 }
 
 /**
@@ -96,7 +104,16 @@ export function storedSettings(changes = {}) {
 
 /** The dialog panel's box: width limit, 1.5 rem padding, 0.75 rem corners, a 1 px border, a shadow. */
 export async function assertPanel(page, panel, { maxWidth, border, background }) {
-	const p = await styleOf(panel, ['max-width', 'padding-top', 'padding-left', 'border-top-left-radius', 'border-top-width', 'border-top-color', 'background-color', 'box-shadow']);
+	const p = await styleOf(panel, [
+		'max-width',
+		'padding-top',
+		'padding-left',
+		'border-top-left-radius',
+		'border-top-width',
+		'border-top-color',
+		'background-color',
+		'box-shadow'
+	]);
 	assert.equal(p['max-width'], maxWidth);
 	assert.equal(p['padding-top'], '24px');
 	assert.equal(p['padding-left'], '24px');

@@ -1,7 +1,17 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
-import { assertSameColour, consoleErrorsAfter, dialog, focusedSelector, searchBox, styleOf, viewSnippet, assertPanel, assertButtonColours } from './dialogs-support.js';
+import {
+	assertSameColour,
+	consoleErrorsAfter,
+	dialog,
+	focusedSelector,
+	searchBox,
+	styleOf,
+	viewSnippet,
+	assertPanel,
+	assertButtonColours
+} from './dialogs-support.js';
 
 after(closeBrowser);
 
@@ -22,7 +32,11 @@ describe('snippet viewer', () => {
 		const area = viewer.locator('textarea');
 		assert.equal(await area.inputValue(), snippets[0].content);
 		assert.equal(await area.getAttribute('readonly'), '');
-		assert.deepEqual(await viewer.locator('[data-snippet-tags] > span').allTextContents(), ['メール', 'greeting', 'ja']);
+		assert.deepEqual(await viewer.locator('[data-snippet-tags] > span').allTextContents(), [
+			'メール',
+			'greeting',
+			'ja'
+		]);
 		assert.deepEqual(await viewer.locator('button').allTextContents(), ['削除', '閉じる', 'コピー']);
 		assert.equal(await viewer.getByRole('button', { name: '削除' }).getAttribute('title'), '削除');
 		assert.ok(!before.startsWith('textarea') && !before.startsWith('button'), `focus moved to ${before}`);
@@ -86,7 +100,10 @@ describe('snippet viewer', () => {
 	});
 
 	test('a failed copy logs "Copy failed:" with the error and nothing else', async () => {
-		const { page, host, consoleErrors, close } = await openLauncher({ snippets, fail: { 'clipboard.writeText': 'clipboard busy' } });
+		const { page, host, consoleErrors, close } = await openLauncher({
+			snippets,
+			fail: { 'clipboard.writeText': 'clipboard busy' }
+		});
 		const viewer = await viewSnippet(page, 'no tags');
 		await viewer.getByRole('button', { name: 'コピー' }).click();
 		assert.deepEqual(await consoleErrorsAfter(consoleErrors, 1, page), [['Copy failed:', 'clipboard busy']]);
@@ -113,11 +130,16 @@ describe('snippet viewer', () => {
 	});
 
 	test('a failed delete logs "Delete failed:" and keeps the viewer open', async () => {
-		const { page, host, consoleErrors, close } = await openLauncher({ snippets, fail: { delete_snippet: 'Failed to get config path' } });
+		const { page, host, consoleErrors, close } = await openLauncher({
+			snippets,
+			fail: { delete_snippet: 'Failed to get config path' }
+		});
 		const viewer = await viewSnippet(page, '挨拶');
 		const fetches = await host.count('get_snippets');
 		await viewer.getByRole('button', { name: '削除' }).click();
-		assert.deepEqual(await consoleErrorsAfter(consoleErrors, 1, page), [['Delete failed:', 'Failed to get config path']]);
+		assert.deepEqual(await consoleErrorsAfter(consoleErrors, 1, page), [
+			['Delete failed:', 'Failed to get config path']
+		]);
 		assert.equal(await viewer.count(), 1);
 		assert.equal(await host.count('get_snippets'), fetches);
 		await close();
@@ -138,7 +160,13 @@ describe('snippet viewer', () => {
 	test('draws layer, panel, content area, chips and buttons at their sizes and colours', async () => {
 		const { page, close } = await openLauncher({ snippets });
 		const viewer = await viewSnippet(page, '挨拶');
-		const layer = await styleOf(viewer, ['position', 'z-index', 'background-color', 'padding-left', 'padding-right']);
+		const layer = await styleOf(viewer, [
+			'position',
+			'z-index',
+			'background-color',
+			'padding-left',
+			'padding-right'
+		]);
 		assert.equal(layer.position, 'fixed');
 		assert.equal(layer['padding-left'], '16px');
 		assert.equal(layer['padding-right'], '16px');
@@ -150,11 +178,26 @@ describe('snippet viewer', () => {
 		await assertPanel(page, panel, { maxWidth: '896px', border: '#333', background: '#1e1e1e' });
 		const pb = await panel.boundingBox();
 		assert.equal(pb.width, 896);
-		assert.ok(Math.abs(pb.x + pb.width / 2 - 550) < 1 && Math.abs(pb.y + pb.height / 2 - 350) < 1, 'panel not centred');
+		assert.ok(
+			Math.abs(pb.x + pb.width / 2 - 550) < 1 && Math.abs(pb.y + pb.height / 2 - 350) < 1,
+			'panel not centred'
+		);
 
 		const t = await styleOf(viewer.locator('textarea'), [
-			'min-height', 'resize', 'font-family', 'font-size', 'color', 'padding-top', 'padding-left',
-			'border-top-width', 'border-top-color', 'border-top-left-radius', 'background-color', 'outline-style', 'tab-size', 'width'
+			'min-height',
+			'resize',
+			'font-family',
+			'font-size',
+			'color',
+			'padding-top',
+			'padding-left',
+			'border-top-width',
+			'border-top-color',
+			'border-top-left-radius',
+			'background-color',
+			'outline-style',
+			'tab-size',
+			'width'
 		]);
 		assert.equal(t['min-height'], '400px');
 		assert.equal(t.resize, 'vertical');
@@ -173,7 +216,15 @@ describe('snippet viewer', () => {
 		assert.equal((await styleOf(viewer.locator('textarea'), ['outline-style']))['outline-style'], 'none');
 		assert.equal((await styleOf(viewer.locator('textarea'), ['box-shadow']))['box-shadow'], 'none');
 
-		const chip = await styleOf(viewer.locator('[data-snippet-tags] > span'), ['font-size', 'font-weight', 'color', 'background-color', 'padding-left', 'padding-top', 'border-top-left-radius']);
+		const chip = await styleOf(viewer.locator('[data-snippet-tags] > span'), [
+			'font-size',
+			'font-weight',
+			'color',
+			'background-color',
+			'padding-left',
+			'padding-top',
+			'border-top-left-radius'
+		]);
 		assert.equal(chip['font-size'], '12px');
 		assert.equal(chip['font-weight'], '600');
 		assert.equal(chip['padding-left'], '10px');
@@ -199,9 +250,20 @@ describe('snippet viewer', () => {
 			viewer.getByRole('button', { name: 'コピー' }).boundingBox()
 		]);
 		assert.equal(Math.round(copyBtn.x - (closeBtn.x + closeBtn.width)), 8);
-		assert.equal(Math.round(copyBtn.x + copyBtn.width), Math.round(pb.x + pb.width - 25), 'copy button not at the right');
-		const icons = await viewer.locator('button svg').evaluateAll((els) => els.map((e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height]));
-		assert.deepEqual(icons, [[16, 16], [16, 16]]);
+		assert.equal(
+			Math.round(copyBtn.x + copyBtn.width),
+			Math.round(pb.x + pb.width - 25),
+			'copy button not at the right'
+		);
+		const icons = await viewer
+			.locator('button svg')
+			.evaluateAll((els) =>
+				els.map((e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height])
+			);
+		assert.deepEqual(icons, [
+			[16, 16],
+			[16, 16]
+		]);
 		await close();
 	});
 

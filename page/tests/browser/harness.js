@@ -46,7 +46,9 @@ import { installHostDouble } from './host-double.js';
 
 export const pageRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 /** The settings the page assumes before it has loaded any, as the page itself has them. */
-export const defaultSettings = JSON.parse(readFileSync(join(pageRoot, 'src/lib/default-settings.json'), 'utf8'));
+export const defaultSettings = JSON.parse(
+	readFileSync(join(pageRoot, 'src/lib/default-settings.json'), 'utf8')
+);
 export const screenshotDir = join(pageRoot, 'build', 'screenshots');
 
 // ---- build -----------------------------------------------------------------
@@ -94,7 +96,8 @@ export async function builtPage() {
 		} catch {
 			// Another test process is building the same sources; a lock older
 			// than ten minutes is left over from a killed run.
-			if (Date.now() - statSync(lock, { throwIfNoEntry: false })?.mtimeMs > 600_000) rmSync(lock, { recursive: true, force: true });
+			if (Date.now() - statSync(lock, { throwIfNoEntry: false })?.mtimeMs > 600_000)
+				rmSync(lock, { recursive: true, force: true });
 			await sleep(250);
 			continue;
 		}
@@ -217,7 +220,9 @@ export async function openLauncher(state = {}, options = {}) {
 		consoleErrors.push(entry);
 		for (const arg of msg.args()) entry.args.push(await arg.jsonValue().catch(() => String(arg)));
 	});
-	page.on('pageerror', (err) => consoleErrors.push({ text: String(err), args: [String(err)], uncaught: true }));
+	page.on('pageerror', (err) =>
+		consoleErrors.push({ text: String(err), args: [String(err)], uncaught: true })
+	);
 	await page.addInitScript({
 		content: `(${installHostDouble})(${JSON.stringify(state)}, ${JSON.stringify(defaultSettings)});`
 	});

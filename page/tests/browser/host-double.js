@@ -154,7 +154,8 @@ export function installHostDouble(initial, pageDefaults) {
 				if (name in double.fail) return reject(answered(double.fail[name]));
 				if (name in double.answer) return resolve(clone(answered(double.answer[name])));
 				const handler = table[name];
-				if (!handler) return reject(answered(kind === 'invoke' ? `command ${name} not found` : `${name} not allowed`));
+				if (!handler)
+					return reject(answered(kind === 'invoke' ? `command ${name} not found` : `${name} not allowed`));
 				try {
 					resolve(clone(answered(handler(copy))));
 				} catch (e) {

@@ -4,11 +4,24 @@
 
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, defaultSettings, openLauncher, screenshot, searchBox, settle, waitForRowKeys } from './harness.js';
+import {
+	closeBrowser,
+	defaultSettings,
+	openLauncher,
+	screenshot,
+	searchBox,
+	settle,
+	waitForRowKeys
+} from './harness.js';
 
 after(closeBrowser);
 
-const settings = (over = {}) => ({ ...defaultSettings, search_dirs: ['/home/u'], search_debounce_ms: 0, ...over });
+const settings = (over = {}) => ({
+	...defaultSettings,
+	search_dirs: ['/home/u'],
+	search_debounce_ms: 0,
+	...over
+});
 
 const state = {
 	windows: [
@@ -26,7 +39,11 @@ const state = {
 		{ title: 'メール署名', content: 'よろしくお願いいたします。', tags: ['mail'] },
 		{ title: 'Address', content: '東京都千代田区', tags: null }
 	],
-	clipboard: ['コピーしたテキスト', 'git commit -m "fix"\nsecond line', 'https://example.org/a/very/long/address'],
+	clipboard: [
+		'コピーしたテキスト',
+		'git commit -m "fix"\nsecond line',
+		'https://example.org/a/very/long/address'
+	],
 	settings: settings()
 };
 
@@ -68,7 +85,10 @@ describe('page frame', () => {
 		const container = page.locator('div.theme-pink.font-mono');
 		await container.waitFor();
 		assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dark')), false);
-		assert.match((await css(page, 'div.theme-pink', ['font-family']))['font-family'], /^Menlo, Monaco, Consolas/);
+		assert.match(
+			(await css(page, 'div.theme-pink', ['font-family']))['font-family'],
+			/^Menlo, Monaco, Consolas/
+		);
 		await page.getByTitle('設定').click();
 		await page.locator('select').nth(2).selectOption('dark');
 		await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
@@ -113,9 +133,15 @@ describe('sizes and colours', () => {
 			'outline-style',
 			'background-color'
 		]);
-		assert.deepEqual(input, { 'border-top-width': '0px', 'outline-style': 'none', 'background-color': 'rgba(0, 0, 0, 0)' });
+		assert.deepEqual(input, {
+			'border-top-width': '0px',
+			'outline-style': 'none',
+			'background-color': 'rgba(0, 0, 0, 0)'
+		});
 		const icons = await page.$eval('input[placeholder$="検索..."]', (input) =>
-			[input.previousElementSibling, document.querySelector('button[title="設定"] svg')].map((svg) => svg.getBoundingClientRect().width)
+			[input.previousElementSibling, document.querySelector('button[title="設定"] svg')].map(
+				(svg) => svg.getBoundingClientRect().width
+			)
 		);
 		assert.deepEqual(icons, [20, 20]);
 		const gear = await css(page, 'button[title="設定"]', ['margin-left', 'background-color']);
@@ -141,7 +167,11 @@ describe('sizes and colours', () => {
 				userSelect: s.userSelect,
 				background: s.backgroundColor,
 				cell: { width: cell.getBoundingClientRect().width, marginRight: getComputedStyle(cell).marginRight },
-				icon: [icon.getBoundingClientRect().width, icon.getBoundingClientRect().height, getComputedStyle(icon).color],
+				icon: [
+					icon.getBoundingClientRect().width,
+					icon.getBoundingClientRect().height,
+					getComputedStyle(icon).color
+				],
 				main: [getComputedStyle(main).fontWeight, getComputedStyle(main).color],
 				secondary: getComputedStyle(main.nextElementSibling).color
 			};

@@ -170,9 +170,11 @@ describe('the key table', () => {
 		// What the engines send after content moved: an event where the pointer already was.
 		const stillPointer = () =>
 			page.evaluate(({ x, y }) => {
-				document.elementFromPoint(x, y).dispatchEvent(
-					new PointerEvent('pointermove', { clientX: x, clientY: y, bubbles: true, pointerType: 'mouse' })
-				);
+				document
+					.elementFromPoint(x, y)
+					.dispatchEvent(
+						new PointerEvent('pointermove', { clientX: x, clientY: y, bubbles: true, pointerType: 'mouse' })
+					);
 			}, rest);
 		for (let i = 0; i < 25; i++) {
 			await searchBox(page).press('ArrowDown');
@@ -219,7 +221,11 @@ describe('the key table', () => {
 		await searchBox(page).press('ArrowUp');
 		await settle(page);
 		assert.equal(await selectedIndex(page), -1, 'ArrowUp with nothing selected does nothing');
-		assert.equal(await page.getByRole('button', { name: '削除' }).count(), 0, 'Enter with nothing selected does nothing');
+		assert.equal(
+			await page.getByRole('button', { name: '削除' }).count(),
+			0,
+			'Enter with nothing selected does nothing'
+		);
 		await searchBox(page).press('ArrowDown');
 		await settle(page);
 		assert.equal(await selectedIndex(page), 0, 'ArrowDown with nothing selected takes the first row');
@@ -243,10 +249,16 @@ describe('the key table', () => {
 		await page.getByRole('button', { name: 'Snippets', exact: true }).click();
 		await waitForRowKeys(page, ['snippet-Same', 'snippet-Same']);
 		await settle(page);
-		assert.deepEqual((await rows(page)).map((r) => r.selected), [true, false]);
+		assert.deepEqual(
+			(await rows(page)).map((r) => r.selected),
+			[true, false]
+		);
 		await searchBox(page).press('ArrowDown');
 		await settle(page);
-		assert.deepEqual((await rows(page)).map((r) => r.selected), [false, true]);
+		assert.deepEqual(
+			(await rows(page)).map((r) => r.selected),
+			[false, true]
+		);
 		await searchBox(page).press('Enter');
 		await page.locator('textarea').first().waitFor();
 		assert.equal(await page.locator('textarea').first().inputValue(), 'two');
@@ -341,8 +353,12 @@ describe('page-level keys and wheel', () => {
 	test('Enter while an input method composes does nothing', async () => {
 		const { page, host, close } = await clipboardLauncher();
 		await searchBox(page).evaluate((el) => {
-			el.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', isComposing: true, bubbles: true, cancelable: true }));
-			el.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 229, bubbles: true, cancelable: true }));
+			el.dispatchEvent(
+				new KeyboardEvent('keydown', { key: 'Enter', isComposing: true, bubbles: true, cancelable: true })
+			);
+			el.dispatchEvent(
+				new KeyboardEvent('keydown', { key: 'Enter', keyCode: 229, bubbles: true, cancelable: true })
+			);
 		});
 		await pause(page, 100);
 		assert.equal(await host.count('clipboard.writeText'), 0);

@@ -4,7 +4,16 @@
 
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, defaultSettings, openLauncher, pause, rowKeys, rows, searchBox, waitForRowKeys } from './harness.js';
+import {
+	closeBrowser,
+	defaultSettings,
+	openLauncher,
+	pause,
+	rowKeys,
+	rows,
+	searchBox,
+	waitForRowKeys
+} from './harness.js';
 
 after(closeBrowser);
 
@@ -20,7 +29,12 @@ const snippets = [
 ];
 const clipboard = ['copied text', 'Another COPY', 'line one\nline two'];
 const files = ['/home/u/notes.txt', '/home/u/Documents/report.pdf', '/home/u/abc/'];
-const settings = (delay) => ({ ...defaultSettings, search_dirs: ['/home/u'], theme_mode: 'dark', search_debounce_ms: delay });
+const settings = (delay) => ({
+	...defaultSettings,
+	search_dirs: ['/home/u'],
+	theme_mode: 'dark',
+	search_debounce_ms: delay
+});
 
 async function tab(page, label) {
 	await page.getByRole('button', { name: label, exact: true }).click();
@@ -77,7 +91,13 @@ describe('rows per tab', () => {
 	});
 
 	test('rows show the texts of their kind', async () => {
-		const { page, close } = await openLauncher({ windows, snippets, clipboard, files, settings: settings(0) });
+		const { page, close } = await openLauncher({
+			windows,
+			snippets,
+			clipboard,
+			files,
+			settings: settings(0)
+		});
 		await waitForRowKeys(page, ['app-11', 'app-12', 'app-13']);
 		assert.deepEqual(
 			(await rows(page)).map((r) => r.text),
@@ -87,7 +107,10 @@ describe('rows per tab', () => {
 		await waitForRowKeys(page, ['snippet-Greeting', 'snippet-Address', 'snippet-Sig']);
 		assert.equal((await rows(page))[0].text, 'Greeting Snippet');
 		await tab(page, 'Clipboard');
-		await waitForRowKeys(page, clipboard.map((t) => `clip-${t}`));
+		await waitForRowKeys(
+			page,
+			clipboard.map((t) => `clip-${t}`)
+		);
 		assert.equal((await rows(page))[2].text, 'line one line two Clipboard 📋 スニペットへ追加');
 		await tab(page, 'Web');
 		await searchBox(page).fill(' q ');
@@ -99,7 +122,11 @@ describe('rows per tab', () => {
 		assert.equal((await rows(page))[0].text, 'notes.txt /home/u/notes.txt');
 		await searchBox(page).fill('abc');
 		await waitForRowKeys(page, ['file-/home/u/abc/']);
-		assert.equal((await rows(page))[0].text, '/home/u/abc/ /home/u/abc/', 'a path ending in a separator is its own name');
+		assert.equal(
+			(await rows(page))[0].text,
+			'/home/u/abc/ /home/u/abc/',
+			'a path ending in a separator is its own name'
+		);
 		await close();
 	});
 
@@ -120,7 +147,10 @@ describe('rows per tab', () => {
 describe('the clipboard history', () => {
 	test('its texts cross again only after it changed; a new copy shows at the next keystroke', async () => {
 		// Kept short enough that the rows' marks still hold whole keys.
-		const texts = Array.from({ length: 20 }, (_, i) => `copy ${String(i).padStart(2, '0')} ${'lorem ipsum '.repeat(80)}`);
+		const texts = Array.from(
+			{ length: 20 },
+			(_, i) => `copy ${String(i).padStart(2, '0')} ${'lorem ipsum '.repeat(80)}`
+		);
 		const all = texts.length * 960;
 		const { page, host, consoleErrors, close } = await openLauncher({ clipboard: texts });
 		const keysOf = (list) => list.map((t) => `clip-${t}`);
@@ -138,7 +168,10 @@ describe('the clipboard history', () => {
 		await waitForRowKeys(page, keysOf(texts));
 		assert.ok((await host.get('answers')).find((a) => a.name === 'get_clipboard_history').size > all);
 		for (const query of ['c', 'co', 'copy 1', 'LOREM'])
-			assert.ok((await type(query, keysOf(texts.filter((t) => t.includes(query.toLowerCase()))))) < 100, query);
+			assert.ok(
+				(await type(query, keysOf(texts.filter((t) => t.includes(query.toLowerCase()))))) < 100,
+				query
+			);
 		await host.set({ clipboard: ['new copy', ...texts] });
 		assert.ok((await type('new', ['clip-new copy'])) > all, 'a change brings the texts again');
 		assert.ok((await type('', keysOf(['new copy', ...texts]))) < 100);
@@ -158,7 +191,10 @@ describe('the delayed file search', () => {
 		await searchBox(page).pressSequentially('abc', { delay: 80 });
 		await waitForRowKeys(page, ['file-/x/abc.txt']);
 		const calls = await host.calls('search_files');
-		assert.deepEqual(calls.map((c) => c.args), [{ query: 'abc' }]);
+		assert.deepEqual(
+			calls.map((c) => c.args),
+			[{ query: 'abc' }]
+		);
 		const lastInput = await page.evaluate(() => window.__lastInput);
 		assert.ok(calls[0].at - lastInput >= 295, `searched ${calls[0].at - lastInput} ms after the last letter`);
 		await close();
@@ -198,7 +234,9 @@ describe('the delayed file search', () => {
 		const { page, host, close } = await openLauncher({ files, settings: settings(null) });
 		await host.waitForCount('get_settings', 1);
 		await tab(page, 'Files');
-		await page.evaluate(() => document.addEventListener('input', () => (window.__lastInput = performance.now()), true));
+		await page.evaluate(() =>
+			document.addEventListener('input', () => (window.__lastInput = performance.now()), true)
+		);
 		await searchBox(page).fill('notes');
 		await waitForRowKeys(page, ['file-/home/u/notes.txt']);
 		const [call] = await host.calls('search_files');
@@ -240,7 +278,10 @@ describe('the snippet command', () => {
 		await tab(page, 'Files');
 		await searchBox(page).fill('> snippet');
 		await host.waitForCount('search_files', 1);
-		assert.deepEqual((await host.calls('search_files')).map((c) => c.args), [{ query: '> snippet' }]);
+		assert.deepEqual(
+			(await host.calls('search_files')).map((c) => c.args),
+			[{ query: '> snippet' }]
+		);
 		assert.equal(await page.getByText('新しいスニペット').count(), 0);
 		await close();
 	});
@@ -250,7 +291,10 @@ describe('the snippet command', () => {
 // document's visibility changes.
 function setShown(page, shown) {
 	return page.evaluate((visible) => {
-		Object.defineProperty(document, 'visibilityState', { value: visible ? 'visible' : 'hidden', configurable: true });
+		Object.defineProperty(document, 'visibilityState', {
+			value: visible ? 'visible' : 'hidden',
+			configurable: true
+		});
 		document.dispatchEvent(new Event('visibilitychange'));
 	}, shown);
 }
@@ -259,15 +303,39 @@ describe('showing the launcher', () => {
 	const more = [...windows, { id: 14, app_name: 'xterm', title: 'opened while hidden' }];
 	for (const [label, query, before, change, after] of [
 		['Apps', '', ['app-11', 'app-12', 'app-13'], { windows: more.slice(1) }, ['app-12', 'app-13', 'app-14']],
-		['Apps', 'i', ['app-11', 'app-12', 'app-13'], { windows: more }, ['app-11', 'app-12', 'app-13', 'app-14']],
-		['Snippets', 'e', ['snippet-Greeting', 'snippet-Address', 'snippet-Sig'], { snippets: snippets.slice(2) }, ['snippet-Sig']],
-		['Clipboard', '', clipboard.map((t) => `clip-${t}`), { clipboard: ['new copy', ...clipboard] }, ['new copy', ...clipboard].map((t) => `clip-${t}`)],
+		[
+			'Apps',
+			'i',
+			['app-11', 'app-12', 'app-13'],
+			{ windows: more },
+			['app-11', 'app-12', 'app-13', 'app-14']
+		],
+		[
+			'Snippets',
+			'e',
+			['snippet-Greeting', 'snippet-Address', 'snippet-Sig'],
+			{ snippets: snippets.slice(2) },
+			['snippet-Sig']
+		],
+		[
+			'Clipboard',
+			'',
+			clipboard.map((t) => `clip-${t}`),
+			{ clipboard: ['new copy', ...clipboard] },
+			['new copy', ...clipboard].map((t) => `clip-${t}`)
+		],
 		// The typing delay (3 s here) does not hold the search back: nobody is typing.
 		['Files', 'o', files.map((f) => `file-${f}`), { files: ['/home/u/todo.md'] }, ['file-/home/u/todo.md']]
 	]) {
 		test(`${label} with ${JSON.stringify(query)}: rows fetched again once when the window is shown`, async () => {
 			const delay = label === 'Files' ? 3000 : 0;
-			const { page, host, close } = await openLauncher({ windows, snippets, clipboard, files, settings: settings(delay) });
+			const { page, host, close } = await openLauncher({
+				windows,
+				snippets,
+				clipboard,
+				files,
+				settings: settings(delay)
+			});
 			await host.waitForAnswers('get_settings', 1);
 			await tab(page, label);
 			await searchBox(page).fill(query);
@@ -293,7 +361,9 @@ describe('stale answers', () => {
 		await searchBox(page).fill('fi');
 		await tab(page, 'Web');
 		await waitForRowKeys(page, ['web-fi']);
-		await page.waitForFunction(() => window.__kavriDouble.answers.filter((a) => a.name === 'app_get_open_windows').length === 2);
+		await page.waitForFunction(
+			() => window.__kavriDouble.answers.filter((a) => a.name === 'app_get_open_windows').length === 2
+		);
 		await pause(page, 50);
 		assert.deepEqual(await rowKeys(page), ['web-fi']);
 		await close();
@@ -306,7 +376,11 @@ describe('stale answers', () => {
 		await searchBox(page).pressSequentially('i');
 		await waitForRowKeys(page, ['app-11', 'app-12']);
 		await pause(page, 600);
-		assert.deepEqual(await rowKeys(page), ['app-11', 'app-12'], "the answer for 'f' would add the Gimp window");
+		assert.deepEqual(
+			await rowKeys(page),
+			['app-11', 'app-12'],
+			"the answer for 'f' would add the Gimp window"
+		);
 		await close();
 	});
 
@@ -340,12 +414,18 @@ describe('failures', () => {
 	test('an answer of an unexpected shape logs "Search failed:" and keeps the previous rows', async () => {
 		const { page, host, consoleErrors, close } = await openLauncher({ clipboard });
 		await tab(page, 'Clipboard');
-		await waitForRowKeys(page, clipboard.map((t) => `clip-${t}`));
+		await waitForRowKeys(
+			page,
+			clipboard.map((t) => `clip-${t}`)
+		);
 		await host.set({ answer: { get_clipboard_history: [{ value: 'no text field' }] } });
 		await searchBox(page).fill('copied');
 		await page.waitForFunction(() => window.__kavriDouble.count('get_clipboard_history') === 2);
 		await pause(page, 100);
-		assert.deepEqual(await rowKeys(page), clipboard.map((t) => `clip-${t}`));
+		assert.deepEqual(
+			await rowKeys(page),
+			clipboard.map((t) => `clip-${t}`)
+		);
 		assert.equal(consoleErrors.length, 1);
 		assert.equal(consoleErrors[0].args[0], 'Search failed:');
 		assert.equal(consoleErrors[0].args.length, 2);

@@ -1,12 +1,20 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
-import { assertSameColour, container, openNewSnippet, openSettings, storedSettings, styleOf } from './dialogs-support.js';
+import {
+	assertSameColour,
+	container,
+	openNewSnippet,
+	openSettings,
+	storedSettings,
+	styleOf
+} from './dialogs-support.js';
 
 after(closeBrowser);
 
 const isDark = (page) => page.evaluate(() => document.documentElement.classList.contains('dark'));
-const settingsLoaded = (page) => page.waitForFunction(() => window.__kavriDouble.answers.some((a) => a.name === 'get_settings'));
+const settingsLoaded = (page) =>
+	page.waitForFunction(() => window.__kavriDouble.answers.some((a) => a.name === 'get_settings'));
 
 const stacks = {
 	sans: '-apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, Helvetica, Arial, sans-serif',
@@ -46,7 +54,10 @@ describe('dark flag', () => {
 	];
 	for (const [mode, scheme, dark] of cases) {
 		test(`theme mode "${mode}" with the system ${scheme} ${dark ? 'sets' : 'clears'} dark`, async () => {
-			const { page, close } = await openLauncher({ settings: storedSettings({ theme_mode: mode }) }, { colorScheme: scheme });
+			const { page, close } = await openLauncher(
+				{ settings: storedSettings({ theme_mode: mode }) },
+				{ colorScheme: scheme }
+			);
 			await settingsLoaded(page);
 			await settle(page);
 			assert.equal(await isDark(page), dark);
@@ -67,7 +78,10 @@ describe('dark flag', () => {
 	});
 
 	test('a failed load still applies the default mode', async () => {
-		const { page, close } = await openLauncher({ fail: { get_settings: 'no data dir' } }, { colorScheme: 'dark' });
+		const { page, close } = await openLauncher(
+			{ fail: { get_settings: 'no data dir' } },
+			{ colorScheme: 'dark' }
+		);
 		await settingsLoaded(page);
 		await settle(page);
 		assert.equal(await isDark(page), true);
@@ -91,10 +105,14 @@ describe('dark flag', () => {
 	});
 
 	test('without a colour-scheme query the system counts as not dark', async () => {
-		const { page, close } = await openLauncher({}, {
-			colorScheme: 'dark',
-			beforeLoad: (p) => p.addInitScript(() => Object.defineProperty(window, 'matchMedia', { value: undefined }))
-		});
+		const { page, close } = await openLauncher(
+			{},
+			{
+				colorScheme: 'dark',
+				beforeLoad: (p) =>
+					p.addInitScript(() => Object.defineProperty(window, 'matchMedia', { value: undefined }))
+			}
+		);
 		await settingsLoaded(page);
 		await settle(page);
 		assert.equal(await isDark(page), false);
@@ -111,7 +129,15 @@ describe('dark flag', () => {
 			looks[mode] = {
 				palette: await page.evaluate(() => {
 					const s = getComputedStyle(document.documentElement);
-					return ['--background', '--foreground', '--popover', '--muted-foreground', '--input', '--ring', '--border'].map((v) => s.getPropertyValue(v));
+					return [
+						'--background',
+						'--foreground',
+						'--popover',
+						'--muted-foreground',
+						'--input',
+						'--ring',
+						'--border'
+					].map((v) => s.getPropertyValue(v));
 				}),
 				body: await styleOf(page.locator('body'), ['background-color', 'color']),
 				container: await styleOf(container(page), ['background-color']),
@@ -134,7 +160,10 @@ describe('theme and font classes', () => {
 		for (const colour of ['zinc', 'pink']) {
 			const { page, close } = await openLauncher({
 				settings: storedSettings({ theme_color: colour }),
-				windows: [{ id: 1, app_name: 'Firefox', title: 'Mozilla Firefox' }, { id: 2, app_name: 'xterm', title: 'bash' }]
+				windows: [
+					{ id: 1, app_name: 'Firefox', title: 'Mozilla Firefox' },
+					{ id: 2, app_name: 'xterm', title: 'bash' }
+				]
 			});
 			await settingsLoaded(page);
 			await page.locator('[role=option]').first().waitFor();
@@ -171,7 +200,11 @@ describe('theme and font classes', () => {
 		await close();
 	});
 
-	for (const [family, stack] of [['serif', stacks.serif], ['hack', stacks.hack], ['comic', stacks.sans]]) {
+	for (const [family, stack] of [
+		['serif', stacks.serif],
+		['hack', stacks.hack],
+		['comic', stacks.sans]
+	]) {
 		test(`font family "${family}" reaches the container, the form controls but not the monospace fields`, async () => {
 			const { page, close } = await openLauncher({ settings: storedSettings({ font_family: family }) });
 			await settingsLoaded(page);
@@ -185,7 +218,10 @@ describe('theme and font classes', () => {
 			const n = await openNewSnippet(page);
 			for (const f of ['タイトル', 'スニペット内容', 'タグ (カンマ区切り)'])
 				assert.equal((await styleOf(n.getByPlaceholder(f), ['font-family']))['font-family'], stacks.mono, f);
-			assert.equal((await styleOf(n.getByRole('button', { name: 'OK' }), ['font-family']))['font-family'], stack);
+			assert.equal(
+				(await styleOf(n.getByRole('button', { name: 'OK' }), ['font-family']))['font-family'],
+				stack
+			);
 			await close();
 		});
 	}
@@ -202,13 +238,26 @@ describe('theme and font classes', () => {
 		});
 		await assertSameColour(page, borderColour, 'hsl(240 3.7% 15.9%)', 'a border without a colour of its own');
 		const html = await styleOf(page.locator('html'), ['font-family', 'line-height', 'tab-size', 'font-size']);
-		assert.deepEqual(html, { 'font-family': stacks.sans, 'line-height': '24px', 'tab-size': '4', 'font-size': '16px' });
+		assert.deepEqual(html, {
+			'font-family': stacks.sans,
+			'line-height': '24px',
+			'tab-size': '4',
+			'font-size': '16px'
+		});
 		const inherited = await page.evaluate(() => {
 			const wrap = document.createElement('div');
 			wrap.style.cssText = 'font: italic 600 19px/31px serif; letter-spacing: 3px; color: rgb(1, 2, 3)';
 			wrap.innerHTML = '<button>b</button><input><select><option>o</option></select><textarea></textarea>';
 			document.body.append(wrap);
-			const props = ['font-family', 'font-size', 'font-weight', 'font-style', 'line-height', 'letter-spacing', 'color'];
+			const props = [
+				'font-family',
+				'font-size',
+				'font-weight',
+				'font-style',
+				'line-height',
+				'letter-spacing',
+				'color'
+			];
 			const read = (el) => props.map((p) => getComputedStyle(el).getPropertyValue(p));
 			const out = { wrap: read(wrap), controls: [...wrap.children].map((el) => [el.tagName, read(el)]) };
 			wrap.remove();

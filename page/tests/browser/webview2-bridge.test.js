@@ -11,11 +11,14 @@ import { pageRoot, startBrowser, closeBrowser } from './harness.js';
 after(closeBrowser);
 
 const scriptFile =
-	process.env.KAVRI_WEBVIEW2_BRIDGE_SCRIPT ?? join(pageRoot, '..', 'build', 'generated', 'webview2_bridge_script.js');
+	process.env.KAVRI_WEBVIEW2_BRIDGE_SCRIPT ??
+	join(pageRoot, '..', 'build', 'generated', 'webview2_bridge_script.js');
 
 function bridgeScript() {
 	if (!existsSync(scriptFile))
-		throw new Error(`${scriptFile} is missing: build the C++ tree first (tools/build), or set KAVRI_WEBVIEW2_BRIDGE_SCRIPT`);
+		throw new Error(
+			`${scriptFile} is missing: build the C++ tree first (tools/build), or set KAVRI_WEBVIEW2_BRIDGE_SCRIPT`
+		);
 	return readFileSync(scriptFile, 'utf8');
 }
 
@@ -69,7 +72,8 @@ function call(page, n, kind, name, args) {
 	);
 }
 
-const outcomes = (page) => page.evaluate(() => new Promise((r) => setTimeout(() => r(window.__outcomes ?? {}), 0)));
+const outcomes = (page) =>
+	page.evaluate(() => new Promise((r) => setTimeout(() => r(window.__outcomes ?? {}), 0)));
 const posted = (page) => page.evaluate(() => window.__posted);
 const hostPosts = (page, data, fromElsewhere = false) =>
 	page.evaluate(([data, fromElsewhere]) => window.__hostPosts(data, fromElsewhere), [data, fromElsewhere]);
