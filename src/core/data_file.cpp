@@ -10,7 +10,12 @@ namespace kavri {
 namespace {
 
 std::filesystem::path lock_path_for(const std::filesystem::path& path) {
-    return path.parent_path() / path_from_utf8("." + utf8_from_path(path.filename()) + ".lock");
+    // Appended rather than `"." + name`: GCC 12 at -O2 and above warns about
+    // that operator+ with -Wrestrict, wrongly (GCC bug 105329).
+    std::string name = ".";
+    name += utf8_from_path(path.filename());
+    name += ".lock";
+    return path.parent_path() / path_from_utf8(name);
 }
 
 // Local time, as the user will look for the file by when it happened.

@@ -12,7 +12,12 @@ namespace kavri {
 namespace {
 
 std::string temporary_prefix(const std::filesystem::path& target) {
-    return "." + utf8_from_path(target.filename()) + ".tmp-";
+    // Appended rather than `"." + name`: GCC 12 at -O2 and above warns about
+    // that operator+ with -Wrestrict, wrongly (GCC bug 105329).
+    std::string prefix = ".";
+    prefix += utf8_from_path(target.filename());
+    prefix += ".tmp-";
+    return prefix;
 }
 
 bool is_number(std::string_view text) {

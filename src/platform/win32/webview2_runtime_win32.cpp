@@ -57,6 +57,16 @@ std::wstring in_folder(const std::wstring& folder, const wchar_t* name) {
     return folder + (last == L'\\' || last == L'/' ? L"" : L"\\") + name;
 }
 
+// A path in double quotes, appended piece by piece: GCC 12 at -O2 and above
+// warns about `"\"" + std::string&&` with -Wrestrict, wrongly (GCC bug
+// 105329), and the backend builds with warnings as errors.
+std::string quoted(const std::wstring& path) {
+    std::string text = "\"";
+    text += utf8_from_wide(path);
+    text += '"';
+    return text;
+}
+
 } // namespace
 
 std::vector<RuntimeRegistration> evergreen_registrations() {
@@ -121,13 +131,12 @@ std::expected<WebView2Setup, std::string> find_webview2(const WebView2Search& se
 std::expected<WebView2Loader, std::string> load_webview2_loader(const std::wstring& path) {
     HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr)
-        return std::unexpected("\"" + utf8_from_wide(path) +
-                               "\" cannot be loaded: " + windows_error_text(GetLastError()));
+        return std::unexpected(quoted(path) + " cannot be loaded: " + windows_error_text(GetLastError()));
     FARPROC entry = GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions");
     if (entry == nullptr) {
         FreeLibrary(module);
-        return std::unexpected("\"" + utf8_from_wide(path) +
-                               "\" is not a WebView2 loader: it has no CreateCoreWebView2EnvironmentWithOptions");
+        return std::unexpected(quoted(path) +
+                               " is not a WebView2 loader: it has no CreateCoreWebView2EnvironmentWithOptions");
     }
     // Through void(*)(), the one function type that converts to any other without a warning.
     return WebView2Loader{
