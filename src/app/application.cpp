@@ -10,6 +10,7 @@
 #include "hotkey.h"
 #include "launcher_actions.h"
 #include "launcher_window.h"
+#include "log.h"
 #include "page_requests.h"
 #include "remote_control.h"
 
@@ -95,12 +96,12 @@ int run_application(int argc, char** argv) {
         requests.handle(std::move(message), std::move(reply));
     };
     if (auto created = platform::create_launcher_window(std::move(handler)); !created) {
-        std::fprintf(stderr, "kavri: %s\n", created.error().c_str());
+        report_startup_failure(created.error());
         return startup_failure_exit_code;
     }
     auto watcher = run_startup_hook(history);
     if (!watcher) {
-        std::fprintf(stderr, "kavri: %s\n", watcher.error().c_str());
+        report_startup_failure(watcher.error());
         return startup_failure_exit_code;
     }
     // Owning the bus name is asynchronous and start-up does not wait for it.

@@ -14,6 +14,11 @@ const char* const command_line_usage =
     "  --version            print the version and exit\n"
     "  --help               print this help and exit\n"
     "\n"
+#ifdef _WIN32
+    "Messages are also written to %LOCALAPPDATA%\\kavri\\kavri.log (the older ones\n"
+    "to kavri.log.1).\n"
+    "\n"
+#endif
     "For tests and benchmarks:\n"
     "  --screenshot FILE    once the page has drawn, show the launcher, save a PNG\n"
     "                       of it to FILE and exit\n"

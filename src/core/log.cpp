@@ -15,7 +15,28 @@ std::string_view level_name(LogLevel level) {
     return "error";
 }
 
+LogCopy log_copy = nullptr;
+StartupFailureNotice startup_failure_notice = nullptr;
+
+void write_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    if (log_copy != nullptr) log_copy(line);
+}
+
 } // namespace
+
+void set_log_copy(LogCopy copy) { log_copy = copy; }
+
+void set_startup_failure_notice(StartupFailureNotice notice) { startup_failure_notice = notice; }
+
+void report_startup_failure(std::string_view text) {
+    std::string line = "kavri: ";
+    line += text;
+    line += '\n';
+    write_line(line);
+    if (startup_failure_notice != nullptr) startup_failure_notice(text);
+}
 
 void log_message(LogLevel level, std::string_view text) {
     std::string line = "kavri: ";
@@ -23,8 +44,7 @@ void log_message(LogLevel level, std::string_view text) {
     line += ": ";
     line += text;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_line(line);
 }
 
 } // namespace kavri

@@ -18,4 +18,17 @@ inline void log_info(std::string_view text) { log_message(LogLevel::info, text);
 inline void log_warning(std::string_view text) { log_message(LogLevel::warning, text); }
 inline void log_error(std::string_view text) { log_message(LogLevel::error, text); }
 
+/// Each line written to stderr, newline included, is handed to `copy` as
+/// well (the Windows program keeps a log file, since its stderr usually
+/// reaches nobody); nullptr stops that. Set once at start, before threads.
+using LogCopy = void (*)(std::string_view line);
+void set_log_copy(LogCopy copy);
+
+/// A failure that ends start-up: "kavri: <text>" on stderr, copied as log
+/// lines are, and handed to the notice when one is set (the Windows program
+/// started without a console shows it in a message box).
+void report_startup_failure(std::string_view text);
+using StartupFailureNotice = void (*)(std::string_view text);
+void set_startup_failure_notice(StartupFailureNotice notice);
+
 } // namespace kavri

@@ -16,6 +16,7 @@
 #include "json_text.h"
 #include "launcher_window.h"
 #include "launcher_window_win32.h"
+#include "log_file_win32.h"
 #include "opener.h"
 #include "page_assets.h"
 #include "scripted_web_view.h"
@@ -586,6 +587,70 @@ TEST(program_without_webview2, exits_with_101_and_tells_a_caller_that_redirects_
     EXPECT_NE(text.find("kavri: the web view cannot start: the Microsoft Edge WebView2 Runtime is not installed"),
               std::string::npos)
         << text;
+}
+
+// Started as Explorer starts it (no console, no standard streams), the
+// program without a runtime shows why in a message box with the stderr
+// line's text, writes that line to its log file, and exits with 101 once
+// the box is closed.
+TEST(program_without_webview2, shows_why_in_a_message_box_when_nobody_reads_stderr) {
+    const std::filesystem::path log = platform::this_programs_log_path();
+    const std::string expected = "the web view cannot start: the Microsoft Edge WebView2 Runtime is not installed";
+    std::error_code missing;
+    const auto log_size_before = std::filesystem::file_size(log, missing);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring program = KAVRI_PROGRAM_PATH;
+    std::wstring line = L"\"" + program + L"\"";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                               nullptr, &startup, &process));
+    struct Search {
+        DWORD process_id;
+        HWND box = nullptr;
+    } search{process.dwProcessId};
+    for (int i = 0; i < 600 && search.box == nullptr; ++i) {
+        if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto& s = *reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                wchar_t class_name[16] = L"";
+                GetClassNameW(window, class_name, 16);
+                if (owner != s.process_id || std::wstring(class_name) != L"#32770" || !IsWindowVisible(window))
+                    return TRUE;
+                s.box = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+    }
+    std::wstring caption(64, L'\0'), text(4096, L'\0');
+    if (search.box != nullptr) {
+        caption.resize(GetWindowTextW(search.box, caption.data(), static_cast<int>(caption.size())));
+        // The message box's text is its static control 0xFFFF.
+        text.resize(GetDlgItemTextW(search.box, 0xFFFF, text.data(), static_cast<int>(text.size())));
+        PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    }
+    const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process.hProcess, 1);
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_NE(search.box, nullptr) << "no message box appeared; exit code " << exit_code;
+    EXPECT_TRUE(ended) << "kavri.exe did not end after its message box was closed";
+    EXPECT_EQ(exit_code, 101u);
+    EXPECT_EQ(utf8_from_wide(caption), "kavri");
+    EXPECT_EQ(utf8_from_wide(text).rfind(expected, 0), 0u) << utf8_from_wide(text);
+    EXPECT_NE(utf8_from_wide(text).find("https://developer.microsoft.com/microsoft-edge/webview2/"),
+              std::string::npos)
+        << utf8_from_wide(text);
+    // Other tests' programs write to the same file: this run's line is after
+    // what was there (or the file was moved aside meanwhile).
+    const std::string all = read_whole(log);
+    const std::string mine = missing || log_size_before > all.size() ? all : all.substr(log_size_before);
+    EXPECT_NE(mine.find("kavri: " + utf8_from_wide(text)), std::string::npos) << mine;
 }
 
 } // namespace

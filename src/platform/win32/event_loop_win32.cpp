@@ -4,7 +4,10 @@
 #include "event_loop.h"
 
 #include "log.h"
+#include "log_file_win32.h"
 #include "message_window_win32.h"
+#include "product.h"
+#include "wide_text.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>
@@ -17,6 +20,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kavri::platform {
@@ -140,12 +144,23 @@ extern "C" void on_stop_signal(int signal) {
     exit_event_loop(0);
 }
 
+void show_startup_failure(std::string_view text) {
+    const std::wstring message = wide_from_utf8(text);
+    const std::wstring caption = wide_from_utf8(product_name);
+    if (MessageBoxW(nullptr, message.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND) == 0)
+        log_error("the message box cannot be shown: " + windows_error_text(GetLastError()));
+}
+
 } // namespace
 
 // A window program gets no console: started from one without redirection,
 // its messages (--help, --version, a refused --toggle, why it cannot start)
 // would reach nobody. Streams the caller redirected are kept as they are.
+// Started from Explorer, a shortcut, the Run key or an installer, nobody
+// reads stderr: every log line also goes to the log file, and a failure that
+// ends start-up is shown in a message box as well.
 void connect_standard_streams() {
+    start_log_file();
     const auto unset = [](DWORD which) {
         const HANDLE handle = GetStdHandle(which);
         return handle == nullptr || handle == INVALID_HANDLE_VALUE;
@@ -153,7 +168,10 @@ void connect_standard_streams() {
     const bool out_unset = unset(STD_OUTPUT_HANDLE);
     const bool err_unset = unset(STD_ERROR_HANDLE);
     if (!out_unset && !err_unset) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return; // started from Explorer: nobody to tell
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (err_unset) set_startup_failure_notice(show_startup_failure);
+        return;
+    }
     if (out_unset && std::freopen("CONOUT$", "w", stdout) == nullptr)
         log_warning("standard output cannot reach the console of the program that started kavri");
     if (err_unset && std::freopen("CONOUT$", "w", stderr) == nullptr)
@@ -167,12 +185,11 @@ bool init_desktop(int&, char**&) {
     // windows: the web view requires it, and so do drag and drop and the
     // shell's dialogs.
     if (const HRESULT ole = OleInitialize(nullptr); FAILED(ole)) {
-        std::fprintf(stderr, "kavri: COM cannot be initialised: %s\n",
-                     windows_error_text(static_cast<DWORD>(ole)).c_str());
+        report_startup_failure("COM cannot be initialised: " + windows_error_text(static_cast<DWORD>(ole)));
         return false;
     }
     if (!create_message_window()) {
-        std::fputs("kavri: the program's hidden window cannot be created\n", stderr);
+        report_startup_failure("the program's hidden window cannot be created");
         return false;
     }
     s.run_tasks_message = new_message_id();
