@@ -305,7 +305,12 @@ std::expected<std::filesystem::path, std::string> rename_aside(const std::filesy
     for (int number = 1; number < 1000; ++number) {
         std::filesystem::path candidate = path;
         candidate += path_from_utf8(suffix);
-        if (number > 1) candidate += path_from_utf8("-" + std::to_string(number));
+        // Two appends, not `"-" + text`: GCC 12 at -O2 and above warns about
+        // that operator+ with -Wrestrict, wrongly (GCC bug 105329).
+        if (number > 1) {
+            candidate += path_from_utf8("-");
+            candidate += path_from_utf8(std::to_string(number));
+        }
         // Without MOVEFILE_REPLACE_EXISTING a taken name fails the rename
         // itself, so no file can appear there between a check and the move.
         if (::MoveFileExW(path.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH)) return candidate;
