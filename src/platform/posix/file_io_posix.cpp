@@ -211,7 +211,12 @@ std::expected<std::filesystem::path, std::string> rename_aside(const std::filesy
     for (int number = 1; number < 1000; ++number) {
         std::filesystem::path candidate = path;
         candidate += path_from_utf8(suffix);
-        if (number > 1) candidate += path_from_utf8("-" + std::to_string(number));
+        // Two appends, not `"-" + text`: GCC 12 at -O2 and above warns about
+        // that operator+ with -Wrestrict, wrongly (GCC bug 105329).
+        if (number > 1) {
+            candidate += path_from_utf8("-");
+            candidate += path_from_utf8(std::to_string(number));
+        }
         struct stat info {};
         if (::lstat(candidate.c_str(), &info) == 0) continue;
         if (errno != ENOENT) return os_error(errno);
