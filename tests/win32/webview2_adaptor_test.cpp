@@ -374,7 +374,7 @@ protected:
     void TearDown() override { runtime = nullptr; }
 
     std::unique_ptr<WebView> start(WebView2Start how = {}) {
-        how.create_environment = fake_create_environment;
+        how.loader_entry = fake_create_environment;
         auto view = start_webview2(m_parent, win32_page_origin, m_reports.events(), how);
         EXPECT_TRUE(view) << (view ? "" : view.error());
         return view ? std::move(*view) : nullptr;
@@ -396,7 +396,7 @@ protected:
 };
 
 TEST_F(WebView2AdaptorTest, CallsMadeBeforeTheViewIsUpAreMadeOnceItIsAndThePageLoadsAfterItsScripts) {
-    auto view = start({.create_environment = nullptr, .browser_folder = L"", .user_data_folder = L"C:\\profile"});
+    auto view = start({.browser_folder = L"", .user_data_folder = L"C:\\profile"});
     EXPECT_FALSE(m_runtime.browser_folder);
     EXPECT_EQ(m_runtime.profile_folder, L"C:\\profile");
     view->set_bounds(RECT{0, 0, 1100, 700});
@@ -657,14 +657,14 @@ TEST_F(WebView2AdaptorTest, FailuresOnTheWayUpAreReportedOnceWithTheSystemsText)
     m_runtime.refusal = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     m_runtime.call_back_when_refusing = true;
     const auto refused = start_webview2(m_parent, win32_page_origin, m_reports.events(),
-                                        WebView2Start{fake_create_environment, L"", L""});
+                                        WebView2Start{.loader_entry = fake_create_environment});
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("(0x80070002)"), std::string::npos) << refused.error();
     EXPECT_EQ(m_reports.created.size(), 2u);
     m_runtime.refusal = S_OK;
     m_runtime.fail_at_once = E_ACCESSDENIED;
     const auto failed = start_webview2(m_parent, win32_page_origin, m_reports.events(),
-                                       WebView2Start{fake_create_environment, L"", L""});
+                                       WebView2Start{.loader_entry = fake_create_environment});
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().find("(0x80070005)"), std::string::npos) << failed.error();
     EXPECT_EQ(m_reports.created.size(), 2u);

@@ -275,11 +275,37 @@ struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;
 };
 
+/// Implemented by the program: what the environment is made with. Strings
+/// given out are allocated with CoTaskMemAlloc, and the caller frees them.
+struct ICoreWebView2EnvironmentOptions : IUnknown {
+    static constexpr IID iid = {0x2fde08a8, 0x1e9a, 0x4766, {0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5}};
+    virtual HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) = 0;
+};
+
 // --- WebView2Loader.dll's exports -------------------------------------------------
 
-/// CreateCoreWebView2EnvironmentWithOptions. The options are left out (null).
+/// CreateCoreWebView2EnvironmentWithOptions.
 using CreateEnvironmentWithOptions =
     HRESULT(STDAPICALLTYPE*)(LPCWSTR browser_executable_folder, LPCWSTR user_data_folder, IUnknown* options,
+                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// --- The runtime's own EmbeddedBrowserWebView.dll, without the loader --------------
+
+/// How the runtime was found, as the browser DLL's export takes it.
+enum class RuntimeKind : int { installed = 0, fixed_version = 1 };
+
+/// CreateWebViewEnvironmentWithOptionsInternal, undocumented: what the loader
+/// calls once it has found the runtime. The first argument is true for every
+/// caller seen; null options are refused by some runtimes.
+using CreateEnvironmentInternal =
+    HRESULT(STDAPICALLTYPE*)(bool checked, RuntimeKind kind, LPCWSTR user_data_folder, IUnknown* options,
                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
 /// GetAvailableCoreWebView2BrowserVersionString: the loader's own answer to

@@ -3,22 +3,30 @@
 #include "wide_text.h"
 
 #include <string_view>
+#include <utility>
 
 namespace kavri::platform {
 namespace {
 
-constexpr const wchar_t* evergreen_client_key =
-    L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+// The runtime's product id, the same for every user and machine.
+constexpr const wchar_t* evergreen_client_state_key =
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr std::string_view get_the_runtime = "https://developer.microsoft.com/microsoft-edge/webview2/";
 
+// In the 32-bit view (WOW6432Node under HKLM), where the runtime's updater,
+// a 32-bit program, writes.
 std::wstring registry_text(HKEY root, const std::wstring& key, const wchar_t* name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS) return {};
+    std::wstring text;
     DWORD size = 0;
-    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
-        return {};
-    std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS)
-        return {};
-    text.resize(wcsnlen(text.c_str(), text.size()));
+    if (RegGetValueW(opened, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
+        text.assign(size / sizeof(wchar_t), L'\0');
+        if (RegGetValueW(opened, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS)
+            text.clear();
+        text.resize(wcsnlen(text.c_str(), text.size()));
+    }
+    RegCloseKey(opened);
     return text;
 }
 
@@ -67,23 +75,66 @@ std::string quoted(const std::wstring& path) {
     return text;
 }
 
+// The folder's last part when it is a version: one to four numbers joined
+// by dots, not all of them zero (what an uninstall leaves behind).
+std::wstring version_of_folder(std::wstring folder) {
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    const auto slash = folder.find_last_of(L"\\/");
+    const std::wstring last = slash == std::wstring::npos ? folder : folder.substr(slash + 1);
+    int parts = 1;
+    bool digits = false;
+    bool nonzero = false;
+    for (const wchar_t c : last) {
+        if (c == L'.') {
+            if (!digits) return {};
+            ++parts;
+            digits = false;
+        } else if (c >= L'0' && c <= L'9') {
+            digits = true;
+            nonzero = nonzero || c != L'0';
+        } else {
+            return {};
+        }
+    }
+    if (!digits || parts > 4 || !nonzero) return {};
+    return last;
+}
+
+std::string place_name(const RuntimeRegistration& place) {
+    std::string name = place.root == HKEY_LOCAL_MACHINE  ? "HKLM\\"
+                       : place.root == HKEY_CURRENT_USER ? "HKCU\\"
+                                                         : "";
+    name += utf8_from_wide(place.key);
+    return name;
+}
+
+template <typename Entry>
+std::expected<std::pair<HMODULE, Entry>, std::string> load_entry(const std::wstring& path, const char* entry_name,
+                                                                 const char* what) {
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (module == nullptr)
+        return std::unexpected(quoted(path) + " cannot be loaded: " + windows_error_text(GetLastError()));
+    FARPROC entry = GetProcAddress(module, entry_name);
+    if (entry == nullptr) {
+        FreeLibrary(module);
+        std::string text = quoted(path);
+        text += " is not ";
+        text += what;
+        text += ": it has no ";
+        text += entry_name;
+        return std::unexpected(text);
+    }
+    // Through void(*)(), the one function type that converts to any other without a warning.
+    return std::pair{module, reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(entry))};
+}
+
 } // namespace
 
 std::vector<RuntimeRegistration> evergreen_registrations() {
     return {
-        {HKEY_LOCAL_MACHINE, std::wstring(L"SOFTWARE\\WOW6432Node\\") + evergreen_client_key},
-        {HKEY_LOCAL_MACHINE, std::wstring(L"SOFTWARE\\") + evergreen_client_key},
-        {HKEY_CURRENT_USER, std::wstring(L"Software\\") + evergreen_client_key},
+        {HKEY_LOCAL_MACHINE, evergreen_client_state_key},
+        {HKEY_CURRENT_USER, evergreen_client_state_key},
     };
-}
-
-std::wstring registered_evergreen_version(std::span<const RuntimeRegistration> places) {
-    for (const RuntimeRegistration& place : places) {
-        std::wstring version = registry_text(place.root, place.key, L"pv");
-        // An uninstalled runtime can leave its key behind with a null version.
-        if (!version.empty() && version != L"0.0.0.0") return version;
-    }
-    return {};
 }
 
 WebView2Search this_programs_webview2_search() {
@@ -94,53 +145,75 @@ WebView2Search this_programs_webview2_search() {
     };
 }
 
+std::wstring browser_dll_in(const std::wstring& folder) {
+    return in_folder(folder, L"EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+}
+
+std::expected<EvergreenRuntime, std::string> find_evergreen_runtime(std::span<const RuntimeRegistration> places) {
+    std::string passed_over;
+    const auto pass_over = [&passed_over](const RuntimeRegistration& place, const std::string& why) {
+        passed_over += passed_over.empty() ? " (" : "; ";
+        passed_over += place_name(place) + " names " + why;
+    };
+    for (const RuntimeRegistration& place : places) {
+        const std::wstring folder = registry_text(place.root, place.key, L"EBWebView");
+        if (folder.empty()) continue;
+        EvergreenRuntime runtime{folder, version_of_folder(folder), browser_dll_in(folder)};
+        if (runtime.version.empty())
+            pass_over(place, quoted(folder) + ", which is no version's folder");
+        else if (!is_file(runtime.browser_dll))
+            pass_over(place, quoted(folder) + ", which holds no EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+        else
+            return runtime;
+    }
+    if (!passed_over.empty()) passed_over += ")";
+    std::string text = "the Microsoft Edge WebView2 Runtime is not installed (no runtime is registered under ";
+    text += utf8_from_wide(evergreen_client_state_key);
+    text += passed_over.empty() ? ")" : ")" + passed_over;
+    text += "; install it from ";
+    text += get_the_runtime;
+    return std::unexpected(text);
+}
+
 std::expected<WebView2Setup, std::string> find_webview2(const WebView2Search& search) {
     WebView2Setup setup;
-    std::string missing;
-    const auto note = [&missing](const std::string& text) {
-        if (!missing.empty()) missing += "; ";
-        missing += text;
-    };
+    const std::wstring loader = in_folder(search.loader_folder, L"WebView2Loader.dll");
+    if (is_file(loader)) setup.loader_path = loader;
 
     if (!search.fixed_runtime_folder.empty()) {
-        if (is_file(in_folder(search.fixed_runtime_folder, L"msedgewebview2.exe")))
-            setup.browser_folder = search.fixed_runtime_folder;
-        else
-            note("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER is \"" + utf8_from_wide(search.fixed_runtime_folder) +
-                 "\", which holds no WebView2 runtime (msedgewebview2.exe): point it at the folder of a "
-                 "fixed-version runtime, or remove it to use the installed Microsoft Edge WebView2 Runtime");
-    } else {
-        setup.runtime_version = registered_evergreen_version(search.registrations);
-        if (setup.runtime_version.empty())
-            note(
-                "the Microsoft Edge WebView2 Runtime is not installed (no version is registered under "
-                "Software\\" +
-                utf8_from_wide(evergreen_client_key) + "); install it from " + std::string(get_the_runtime));
+        setup.browser_dll = browser_dll_in(search.fixed_runtime_folder);
+        if (!is_file(setup.browser_dll))
+            return std::unexpected(
+                "the web view cannot start: WEBVIEW2_BROWSER_EXECUTABLE_FOLDER is " +
+                quoted(search.fixed_runtime_folder) +
+                ", which holds no WebView2 runtime (EBWebView\\x64\\EmbeddedBrowserWebView.dll): point it at the "
+                "folder of a fixed-version runtime, or remove it to use the installed Microsoft Edge WebView2 "
+                "Runtime");
+        setup.browser_folder = search.fixed_runtime_folder;
+        setup.kind = webview2::RuntimeKind::fixed_version;
+        return setup;
     }
-
-    setup.loader_path = in_folder(search.loader_folder, L"WebView2Loader.dll");
-    if (!is_file(setup.loader_path))
-        note("WebView2Loader.dll is missing from \"" + utf8_from_wide(search.loader_folder) +
-             "\": it ships beside kavri.exe and comes from the Microsoft.Web.WebView2 package "
-             "(build/native/x64/WebView2Loader.dll)");
-
-    if (!missing.empty()) return std::unexpected("the web view cannot start: " + missing);
+    // With the loader, the loader finds the runtime, wherever it was recorded.
+    if (!setup.loader_path.empty()) return setup;
+    auto runtime = find_evergreen_runtime(search.registrations);
+    if (!runtime) return std::unexpected("the web view cannot start: " + runtime.error());
+    setup.browser_dll = runtime->browser_dll;
+    setup.runtime_version = runtime->version;
     return setup;
 }
 
 std::expected<WebView2Loader, std::string> load_webview2_loader(const std::wstring& path) {
-    HMODULE module = LoadLibraryW(path.c_str());
-    if (module == nullptr)
-        return std::unexpected(quoted(path) + " cannot be loaded: " + windows_error_text(GetLastError()));
-    FARPROC entry = GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions");
-    if (entry == nullptr) {
-        FreeLibrary(module);
-        return std::unexpected(quoted(path) +
-                               " is not a WebView2 loader: it has no CreateCoreWebView2EnvironmentWithOptions");
-    }
-    // Through void(*)(), the one function type that converts to any other without a warning.
-    return WebView2Loader{
-        module, reinterpret_cast<webview2::CreateEnvironmentWithOptions>(reinterpret_cast<void (*)()>(entry))};
+    auto loaded = load_entry<webview2::CreateEnvironmentWithOptions>(
+        path, "CreateCoreWebView2EnvironmentWithOptions", "a WebView2 loader");
+    if (!loaded) return std::unexpected(loaded.error());
+    return WebView2Loader{loaded->first, loaded->second};
+}
+
+std::expected<WebView2BrowserDll, std::string> load_webview2_browser_dll(const std::wstring& path) {
+    auto loaded = load_entry<webview2::CreateEnvironmentInternal>(
+        path, "CreateWebViewEnvironmentWithOptionsInternal", "the WebView2 runtime's browser DLL");
+    if (!loaded) return std::unexpected(loaded.error());
+    return WebView2BrowserDll{loaded->first, loaded->second};
 }
 
 } // namespace kavri::platform

@@ -1,6 +1,7 @@
 // The launcher window's web view on Windows: WebView2, reached through its
-// loader DLL and the interfaces of webview2_abi.h.
-// Implemented: [x] creation through the loader  [x] settings  [x] bounds, visibility, focus
+// loader DLL or the runtime's own browser DLL, and the interfaces of
+// webview2_abi.h.
+// Implemented: [x] creation through the loader or the runtime  [x] settings  [x] bounds, visibility, focus
 //              [x] navigation after the document scripts  [x] messages both ways
 //              [x] navigation and new-window hooks  [x] the page's requests  [x] process failures
 #include "webview2_win32.h"
@@ -14,6 +15,7 @@
 #include <shlwapi.h>
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -110,6 +112,74 @@ template <class Interface, class Function>
 ComOwned<Interface> make_handler(Function on_invoke) {
     return ComOwned<Interface>(new typename HandlerFor<Interface>::type(std::move(on_invoke)));
 }
+
+// --- The environment's options ------------------------------------------------------
+
+// The options of an environment made without any: no further browser
+// arguments, the system's language, no single sign-on. The oldest runtime
+// the declared interfaces need is far older than any supported one.
+class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, wv::ICoreWebView2EnvironmentOptions::iid)) {
+            *object = static_cast<wv::ICoreWebView2EnvironmentOptions*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --m_references;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+        return give(m_arguments, value);
+    }
+    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
+        return take(m_arguments, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(m_language, value); }
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return take(m_language, value); }
+    HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+        return give(m_target_version, value);
+    }
+    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
+        return take(m_target_version, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+        if (allow == nullptr) return E_POINTER;
+        *allow = m_single_sign_on;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override {
+        m_single_sign_on = allow;
+        return S_OK;
+    }
+
+private:
+    static HRESULT give(const std::wstring& text, LPWSTR* value) {
+        if (value == nullptr) return E_POINTER;
+        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+        if (*value == nullptr) return E_OUTOFMEMORY;
+        std::memcpy(*value, text.c_str(), bytes);
+        return S_OK;
+    }
+    static HRESULT take(std::wstring& text, LPCWSTR value) {
+        text = value != nullptr ? value : L"";
+        return S_OK;
+    }
+
+    std::atomic<ULONG> m_references{1};
+    std::wstring m_arguments;
+    std::wstring m_language;
+    std::wstring m_target_version = L"89.0.0.0";
+    BOOL m_single_sign_on = FALSE;
+};
 
 // --- The view's state ----------------------------------------------------------------------
 
@@ -455,18 +525,25 @@ std::wstring loader_available_version(const std::wstring& loader_path) {
 
 std::expected<WebView2Start, std::string> prepare_webview2(const WebView2Search& search) {
     auto setup = find_webview2(search);
-    if (!setup) {
-        // The registration is the documented check without a loader; with
-        // one, the loader's own answer is the documented check too, and it
-        // knows the runtimes the program may use wherever they were recorded.
-        const std::wstring loader_path = search.loader_folder + L"\\WebView2Loader.dll";
-        if (!search.fixed_runtime_folder.empty() || loader_available_version(loader_path).empty())
-            return std::unexpected(setup.error());
-        setup = WebView2Setup{.browser_folder = {}, .runtime_version = {}, .loader_path = loader_path};
+    if (!setup) return std::unexpected(setup.error());
+    WebView2Start start{
+        .kind = setup->kind, .browser_folder = setup->browser_folder, .user_data_folder = profile_folder()};
+    if (!setup->loader_path.empty()) {
+        // The loader's own answer is the documented check that it finds a runtime.
+        if (setup->browser_folder.empty() && loader_available_version(setup->loader_path).empty()) {
+            auto runtime = find_evergreen_runtime(search.registrations);
+            return std::unexpected(
+                "the web view cannot start: " +
+                (runtime ? std::string("WebView2Loader.dll finds no WebView2 runtime") : runtime.error()));
+        }
+        auto loader = load_webview2_loader(setup->loader_path);
+        if (!loader) return std::unexpected("the web view cannot start: " + loader.error());
+        start.loader_entry = loader->create_environment;
+    } else {
+        auto browser = load_webview2_browser_dll(setup->browser_dll);
+        if (!browser) return std::unexpected("the web view cannot start: " + browser.error());
+        start.browser_entry = browser->create_environment;
     }
-    auto loader = load_webview2_loader(setup->loader_path);
-    if (!loader) return std::unexpected("the web view cannot start: " + loader.error());
-    WebView2Start start{loader->create_environment, setup->browser_folder, profile_folder()};
     if (start.user_data_folder.empty())
         log_warning(
             "WebView2: the local application data folder is unknown; the view keeps its profile "
@@ -503,9 +580,14 @@ start_webview2(HWND parent, std::string_view served_origin, WebViewEvents events
             environment_created(state, environment);
         });
     state->starting = true;
-    HRESULT result = start.create_environment(
-        start.browser_folder.empty() ? nullptr : start.browser_folder.c_str(),
-        start.user_data_folder.empty() ? nullptr : start.user_data_folder.c_str(), nullptr, on_environment.get());
+    const ComOwned<wv::ICoreWebView2EnvironmentOptions> options(new EnvironmentOptions);
+    const LPCWSTR user_data = start.user_data_folder.empty() ? nullptr : start.user_data_folder.c_str();
+    HRESULT result = E_POINTER;
+    if (start.loader_entry != nullptr)
+        result = start.loader_entry(start.browser_folder.empty() ? nullptr : start.browser_folder.c_str(),
+                                    user_data, options.get(), on_environment.get());
+    else if (start.browser_entry != nullptr)
+        result = start.browser_entry(true, start.kind, user_data, options.get(), on_environment.get());
     state->starting = false;
     if (SUCCEEDED(result)) result = state->failed_at_start;
     if (FAILED(result)) {
