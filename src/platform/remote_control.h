@@ -11,7 +11,7 @@
 
 namespace kavri::platform {
 
-enum class RemoteRequest { toggle, show, hide };
+enum class RemoteRequest { toggle, show, hide, quit };
 
 /// Starts owning the bus name in the background; start-up never waits for
 /// it. Each request reaches `on_request` on the main thread. When the name
@@ -20,7 +20,8 @@ enum class RemoteRequest { toggle, show, hide };
 void start_remote_control(std::function<void(RemoteRequest)> on_request);
 
 /// Asks the running copy; the error says why it could not (no session bus,
-/// no copy running, no answer).
+/// no copy running, no answer). On Windows a quit returns once the copy has
+/// ended, since whoever asked (the installer) replaces its file next.
 std::expected<void, std::string> send_remote_request(RemoteRequest request);
 
 } // namespace kavri::platform

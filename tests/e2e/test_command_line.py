@@ -28,7 +28,7 @@ def test_help_and_version_need_no_display(request, kavri_env):
     assert (version.returncode, version.stdout, version.stderr) == (0, "kavri 0.1.0\n", "")
     shown = run_kavri(request, env, "--help")
     assert shown.returncode == 0 and shown.stderr == ""
-    for option in ("--toggle", "--show", "--hide", "--autostart on|off", "--version", "--help"):
+    for option in ("--toggle", "--show", "--hide", "--quit", "--autostart on|off", "--version", "--help"):
         assert option in shown.stdout
 
 

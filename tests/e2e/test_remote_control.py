@@ -1,5 +1,6 @@
 # `kavri --toggle`, `--show` and `--hide` reach the running copy over the
-# session bus and act as its hotkey does; without one they say so.
+# session bus and act as its hotkey does, `--quit` ends it as its tray's quit
+# item does; without one they say so.
 import subprocess
 
 from conftest import wait_until, window_visible
@@ -46,9 +47,17 @@ def test_show_and_hide_go_one_way_only(request, kavri):
     wait_until(lambda: not window_visible(wid), message="hidden by --toggle after the hotkey")
 
 
+def test_quit_ends_the_running_copy_with_exit_code_0(request, kavri):
+    remote_ready(kavri)
+    result = remote(request, kavri.env, "--quit")
+    assert (result.returncode, result.stdout, result.stderr) == (0, "", "")
+    assert kavri.proc.wait(timeout=20) == 0
+    wait_until(lambda: bus_name_owner() is None, message="the bus name given up")
+
+
 def test_with_none_running_it_says_so_and_exits_1(request, kavri_env):
     assert bus_name_owner() is None
-    for option in ("--toggle", "--show", "--hide"):
+    for option in ("--toggle", "--show", "--hide", "--quit"):
         result = remote(request, kavri_env, option)
         assert result.returncode == 1
         assert result.stdout == ""

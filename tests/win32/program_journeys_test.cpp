@@ -556,6 +556,30 @@ TEST_F(program_journey_with_focus, a_hotkey_held_by_another_program_is_logged_on
                                   }();
 }
 
+// `kavri.exe --quit` from another process ends the program with exit code 0,
+// as the tray's quit item does. That sender waits for this process to end,
+// which it does only after the test: it is ended here.
+TEST_F(program_journey, kavri_quit_from_another_process_ends_the_program_with_exit_code_0) {
+    PROCESS_INFORMATION sender{};
+    const int code = run([&](Page&) {
+        std::wstring program = KAVRI_PROGRAM_PATH;
+        std::wstring line = L"\"" + program + L"\" --quit";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &sender));
+        const auto deadline = Clock::now() + 20s;
+        while (!program_ended && Clock::now() < deadline) Sleep(50);
+        EXPECT_TRUE(program_ended) << "the program still runs after kavri --quit";
+    });
+    EXPECT_EQ(code, 0);
+    if (sender.hProcess != nullptr) {
+        TerminateProcess(sender.hProcess, 1);
+        CloseHandle(sender.hThread);
+        CloseHandle(sender.hProcess);
+    }
+}
+
 // The real program, with no WebView2 runtime on this machine, as a caller
 // that takes its stderr sees it.
 TEST(program_without_webview2, exits_with_101_and_tells_a_caller_that_redirects_stderr_why) {

@@ -33,6 +33,7 @@ const char* name_of(RemoteRequest request) {
     case RemoteRequest::toggle: return "toggle";
     case RemoteRequest::show: return "show";
     case RemoteRequest::hide: return "hide";
+    case RemoteRequest::quit: return "quit";
     }
     return "?";
 }
@@ -77,6 +78,7 @@ public:
     Helper& operator=(const Helper&) = delete;
 
     bool started() const { return m_started; }
+    bool ended() const { return m_started && WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0; }
 
     /// Its exit code once it ended, handling this thread's messages meanwhile.
     std::optional<DWORD> exit_code() {
@@ -176,6 +178,33 @@ TEST(win32_remote_control, a_later_copy_takes_the_requests_over_once_the_first_h
     EXPECT_EQ(handled, (std::vector<std::string>{"toggle", "show", "hide"}));
     DeleteFileW(owner_report.c_str());
     DeleteFileW(sender_report.c_str());
+}
+
+// The installer ends a running copy before it replaces the program's file:
+// a quit comes back only once that copy has ended.
+TEST(win32_remote_control, a_quit_comes_back_once_the_copy_has_ended) {
+    const std::wstring report = temp_path(L"quit");
+    Helper owner("win32_remote_control_helper.DISABLED_owns_the_remote_control", report);
+    ASSERT_TRUE(owner.started());
+    ASSERT_TRUE(pump_until([&] { return file_text(report) == "ready\n"; }, 20s)) << "the copy did not start";
+    const auto sent = send_remote_request(RemoteRequest::quit);
+    ASSERT_TRUE(sent) << sent.error();
+    EXPECT_TRUE(owner.ended()) << "the quit came back before the copy ended";
+    EXPECT_EQ(owner.exit_code(), std::optional<DWORD>(0));
+    EXPECT_EQ(file_text(report), "ready\nquit\n");
+    DeleteFileW(report.c_str());
+}
+
+// This process owns the remote control and takes the quit, but does not end.
+TEST(win32_remote_control, a_copy_that_takes_the_quit_but_runs_on_is_reported) {
+    testing::open_desktop();
+    std::vector<std::string> handled;
+    start_remote_control([&](RemoteRequest request) { handled.push_back(name_of(request)); });
+    const auto sent = send_remote_request(RemoteRequest::quit);
+    ASSERT_FALSE(sent);
+    EXPECT_NE(sent.error().find("was asked to end, but still runs after 10 seconds"), std::string::npos)
+        << sent.error();
+    EXPECT_EQ(handled, std::vector<std::string>{"quit"});
 }
 
 TEST(win32_remote_control, a_copy_that_does_not_answer_makes_the_sender_give_up) {

@@ -25,6 +25,9 @@ constexpr ULONG_PTR request_tag = 0x6b617672; // "kavr"
 // How long `kavri --toggle` waits for a copy that is busy (a long file
 // search holds its main thread) before it gives up.
 constexpr UINT answer_wait_ms = 10000;
+// How long `kavri --quit` waits for the copy to end: it stops its web view
+// and its watchers first.
+constexpr DWORD quit_wait_ms = 10000;
 
 struct RemoteControlState {
     std::function<void(RemoteRequest)> on_request;
@@ -49,6 +52,7 @@ std::uint32_t request_number(RemoteRequest request) {
     case RemoteRequest::toggle: return 1;
     case RemoteRequest::show: return 2;
     case RemoteRequest::hide: return 3;
+    case RemoteRequest::quit: return 4;
     }
     return 1;
 }
@@ -59,7 +63,7 @@ LRESULT CALLBACK remote_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     std::uint32_t number = 0;
     if (data == nullptr || data->dwData != request_tag || data->cbData != sizeof number) return FALSE;
     std::memcpy(&number, data->lpData, sizeof number);
-    for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide}) {
+    for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide, RemoteRequest::quit}) {
         if (request_number(request) != number) continue;
         // The sender waits for the answer, not for the work: answer first.
         ReplyMessage(TRUE);
@@ -159,18 +163,45 @@ std::expected<void, std::string> send_remote_request(RemoteRequest request) {
     if (target == nullptr)
         return std::unexpected(std::string("no kavri is running (no window of the class ") + application_id +
                                " in this session)");
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(target, &process_id);
+    // Windows lets only the process that had the last input take the
+    // foreground: this one, started by the user's shortcut key, passes that
+    // on to the copy that shows its window.
+    if (request != RemoteRequest::hide && request != RemoteRequest::quit && process_id != 0 &&
+        !AllowSetForegroundWindow(process_id))
+        log_info("the running kavri may not come to the front: " + windows_error_text(GetLastError()));
+    // Opened before asking, so that its end can be waited for.
+    const HANDLE process = request == RemoteRequest::quit ? OpenProcess(SYNCHRONIZE, FALSE, process_id) : nullptr;
+    const DWORD open_error = process == nullptr ? GetLastError() : 0;
+    const auto close_process = [process] {
+        if (process != nullptr) CloseHandle(process);
+    };
     std::uint32_t number = request_number(request);
     COPYDATASTRUCT data{request_tag, sizeof number, &number};
     DWORD_PTR answer = 0;
     if (SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
                             answer_wait_ms, &answer) == 0) {
         const DWORD error = GetLastError();
+        close_process();
         if (error == ERROR_TIMEOUT || error == 0)
             return std::unexpected(std::string("the running kavri did not answer within ") +
                                    std::to_string(answer_wait_ms / 1000) + " seconds");
         return std::unexpected("the running kavri did not take the request: " + windows_error_text(error));
     }
-    if (answer != TRUE) return std::unexpected(std::string("the running kavri did not take the request"));
+    if (answer != TRUE) {
+        close_process();
+        return std::unexpected(std::string("the running kavri did not take the request"));
+    }
+    if (request != RemoteRequest::quit) return {};
+    if (process == nullptr)
+        return std::unexpected("the running kavri was asked to end, but cannot be watched: " +
+                               windows_error_text(open_error));
+    const DWORD waited = WaitForSingleObject(process, quit_wait_ms);
+    close_process();
+    if (waited != WAIT_OBJECT_0)
+        return std::unexpected(std::string("the running kavri was asked to end, but still runs after ") +
+                               std::to_string(quit_wait_ms / 1000) + " seconds");
     return {};
 }
 
