@@ -1,5 +1,6 @@
 // What Windows reads from kavri.exe without running it: a window program
 // (no console), the icon group, the version information and the manifest.
+// KAVRI_PROGRAM names another kavri.exe to check (the stripped release).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,7 +14,12 @@
 
 namespace {
 
-const wchar_t* const program = KAVRI_PROGRAM_PATH;
+const std::wstring program_path = [] {
+    wchar_t other[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"KAVRI_PROGRAM", other, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(other, length) : std::wstring(KAVRI_PROGRAM_PATH);
+}();
+const wchar_t* const program = program_path.c_str();
 
 std::vector<char> file_bytes(const wchar_t* path) {
     std::ifstream in(path, std::ios::binary);
@@ -92,6 +98,7 @@ TEST(ProgramResources, CarriesTheVersionInformation) {
     EXPECT_EQ(version_string(info, L"ProductVersion"), L"0.1.0");
     EXPECT_EQ(version_string(info, L"FileVersion"), L"0.1.0");
     EXPECT_FALSE(version_string(info, L"CompanyName").empty());
+    EXPECT_TRUE(version_string(info, L"LegalCopyright").starts_with(L"Copyright (C) "));
 
     void* value = nullptr;
     UINT length = 0;
@@ -120,4 +127,5 @@ TEST(ProgramResources, ManifestAsksForCommonControls6Utf8AndPerMonitorDpi) {
     EXPECT_NE(manifest.find(">UTF-8</activeCodePage>"), std::string::npos);
     EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
     EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
+    EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos);
 }
