@@ -141,6 +141,20 @@ TEST_F(launcher_window, StartsHiddenFramelessAndCentredWithThePageAndItsBridge) 
     EXPECT_EQ(view().visible, std::optional<bool>(false));
 }
 
+// The settings dialog's drop-down lists open where the view thinks its
+// window is: every move is told, a change of size alone is not a move.
+TEST_F(launcher_window, EveryMoveOfTheWindowIsToldToTheView) {
+    ASSERT_TRUE(create());
+    HWND window = launcher_window_handle();
+    const int before = view().moves;
+    SetWindowPos(window, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(view().moves, before + 1);
+    SetWindowPos(window, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(view().moves, before + 2);
+    SetWindowPos(window, nullptr, 0, 0, 1000, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(view().moves, before + 2);
+}
+
 TEST_F(launcher_window, AddressesOfThePageOriginOnly) {
     struct Case {
         const char* address;

@@ -30,6 +30,7 @@ struct ScriptedWebView final : platform::WebView {
     std::optional<RECT> bounds;
     std::optional<bool> visible;
     int focus_calls = 0;
+    int moves = 0;
 
     ScriptedWebView() = default;
     ScriptedWebView(const ScriptedWebView&) = delete;
@@ -38,6 +39,7 @@ struct ScriptedWebView final : platform::WebView {
 
     void set_bounds(RECT b) override { bounds = b; }
     void set_visible(bool v) override { visible = v; }
+    void parent_moved() override { ++moves; }
     void focus() override { ++focus_calls; }
     void navigate(std::string_view address) override { navigations.emplace_back(address); }
     void add_document_script(std::string_view script) override { scripts.emplace_back(script); }

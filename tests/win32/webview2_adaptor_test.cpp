@@ -49,8 +49,20 @@ struct Fake : Interface {
 #define UNUSED(name, ...)                                                                                          \
     HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
 
-struct FakeSettings : Fake<wv::ICoreWebView2Settings> {
+// A runtime's settings with the third version of the interface, or (as
+// older runtimes) only the first.
+struct FakeSettings : Fake<wv::ICoreWebView2Settings3> {
     std::map<std::string, BOOL> set;
+    bool newer = true;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        const bool known = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, wv::ICoreWebView2Settings::iid) ||
+                           (newer && (IsEqualIID(iid, wv::ICoreWebView2Settings2::iid) ||
+                                      IsEqualIID(iid, wv::ICoreWebView2Settings3::iid)));
+        *object = known ? this : nullptr;
+        if (!known) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
     UNUSED(get_IsScriptEnabled, BOOL*)
     UNUSED(put_IsScriptEnabled, BOOL)
     UNUSED(get_IsWebMessageEnabled, BOOL*)
@@ -62,11 +74,21 @@ struct FakeSettings : Fake<wv::ICoreWebView2Settings> {
     UNUSED(get_AreDevToolsEnabled, BOOL*)
     HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override { return put("dev tools", value); }
     UNUSED(get_AreDefaultContextMenusEnabled, BOOL*)
-    UNUSED(put_AreDefaultContextMenusEnabled, BOOL)
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL value) override {
+        return put("context menus", value);
+    }
     UNUSED(get_AreHostObjectsAllowed, BOOL*)
     HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL value) override { return put("host objects", value); }
     UNUSED(get_IsZoomControlEnabled, BOOL*)
     HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override { return put("zoom", value); }
+    UNUSED(get_IsBuiltInErrorPageEnabled, BOOL*)
+    UNUSED(put_IsBuiltInErrorPageEnabled, BOOL)
+    UNUSED(get_UserAgent, LPWSTR*)
+    UNUSED(put_UserAgent, LPCWSTR)
+    UNUSED(get_AreBrowserAcceleratorKeysEnabled, BOOL*)
+    HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL value) override {
+        return put("browser keys", value);
+    }
     HRESULT put(const char* name, BOOL value) {
         set[name] = value;
         return S_OK;
@@ -214,6 +236,7 @@ struct FakeController : Fake<wv::ICoreWebView2Controller> {
     std::vector<BOOL> visible;
     int focused = 0;
     int closed = 0;
+    int moves = 0;
     UNUSED(get_IsVisible, BOOL*)
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
         visible.push_back(value);
@@ -243,7 +266,10 @@ struct FakeController : Fake<wv::ICoreWebView2Controller> {
     UNUSED(remove_AcceleratorKeyPressed, EventRegistrationToken)
     UNUSED(get_ParentWindow, HWND*)
     UNUSED(put_ParentWindow, HWND)
-    UNUSED(NotifyParentWindowPositionChanged)
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+        ++moves;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE Close() override {
         ++closed;
         return S_OK;
@@ -423,7 +449,9 @@ TEST_F(WebView2AdaptorTest, CallsMadeBeforeTheViewIsUpAreMadeOnceItIsAndThePageL
                                                                      {"dev tools", FALSE},
                                                                      {"zoom", FALSE},
                                                                      {"status bar", FALSE},
-                                                                     {"host objects", FALSE}}));
+                                                                     {"host objects", FALSE},
+                                                                     {"context menus", FALSE},
+                                                                     {"browser keys", FALSE}}));
     ASSERT_EQ(fake_view().filters.size(), 1u);
     EXPECT_EQ(fake_view().filters[0].first, L"https://kavri.example/*");
     EXPECT_EQ(fake_view().filters[0].second, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
@@ -668,6 +696,28 @@ TEST_F(WebView2AdaptorTest, FailuresOnTheWayUpAreReportedOnceWithTheSystemsText)
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().find("(0x80070005)"), std::string::npos) << failed.error();
     EXPECT_EQ(m_reports.created.size(), 2u);
+}
+
+// A runtime older than the third settings interface still gets every other
+// setting, and the view comes up; the window's moves reach the controller
+// once it is there.
+TEST_F(WebView2AdaptorTest, AnOlderRuntimeGetsTheOtherSettingsAndMovesReachTheController) {
+    fake_view().settings.newer = false;
+    auto view = start();
+    view->parent_moved(); // before the view is up: nothing to tell
+    ::testing::internal::CaptureStderr();
+    m_runtime.give_environment(S_OK);
+    m_runtime.environment.give_controller(S_OK);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("too old to turn off the browser's own keys"), std::string::npos) << logged;
+    EXPECT_EQ(m_reports.created, std::vector<std::string>{"up"});
+    EXPECT_EQ(fake_view().settings.set.count("browser keys"), 0u);
+    EXPECT_EQ(fake_view().settings.set.at("context menus"), FALSE);
+    EXPECT_EQ(fake_view().settings.set.at("dev tools"), FALSE);
+    EXPECT_EQ(m_runtime.environment.controller.moves, 0);
+    view->parent_moved();
+    view->parent_moved();
+    EXPECT_EQ(m_runtime.environment.controller.moves, 2);
 }
 
 TEST_F(WebView2AdaptorTest, AViewLetGoClosesItsControllerAndHearsNothingMore) {

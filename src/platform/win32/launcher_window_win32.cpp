@@ -383,6 +383,9 @@ LRESULT CALLBACK launcher_window_procedure(HWND window, UINT message, WPARAM wpa
             s.view->set_visible(wparam != SIZE_MINIMIZED && IsWindowVisible(window) != FALSE);
         }
         return 0;
+    case WM_MOVE:
+        if (s.view != nullptr) s.view->parent_moved();
+        return 0;
     case WM_SHOWWINDOW:
         if (s.view != nullptr) s.view->set_visible(wparam != FALSE && IsIconic(window) == FALSE);
         break;

@@ -80,6 +80,9 @@ public:
     /// In the parent's client coordinates, in physical pixels.
     virtual void set_bounds(RECT bounds) = 0;
     virtual void set_visible(bool visible) = 0;
+    /// The parent window moved on the screen: the view's pop-ups (a drop-down
+    /// list's) open under their fields only when it knows.
+    virtual void parent_moved() = 0;
     /// Gives the view the keyboard focus inside its parent.
     virtual void focus() = 0;
     virtual void navigate(std::string_view address) = 0;

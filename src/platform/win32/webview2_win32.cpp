@@ -255,6 +255,19 @@ void apply_settings(wv::ICoreWebView2& view) {
     check(settings->put_IsZoomControlEnabled(FALSE), "turning off zoom");
     check(settings->put_IsStatusBarEnabled(FALSE), "turning off the status bar");
     check(settings->put_AreHostObjectsAllowed(FALSE), "turning off host objects");
+    // Nothing browser-like in a launcher: no right-click menu of the
+    // browser's, and none of its own keys (F5 and Ctrl+R reloading, Ctrl+F
+    // finding, Ctrl+P printing, Ctrl+S saving); the page's own keys still
+    // reach it.
+    check(settings->put_AreDefaultContextMenusEnabled(FALSE), "turning off the browser's context menu");
+    wv::ICoreWebView2Settings3* newer = nullptr;
+    if (SUCCEEDED(settings->QueryInterface(wv::ICoreWebView2Settings3::iid, reinterpret_cast<void**>(&newer))) &&
+        newer != nullptr) {
+        const auto owned_newer = adopt(newer);
+        check(newer->put_AreBrowserAcceleratorKeysEnabled(FALSE), "turning off the browser's keys");
+    } else {
+        log_warning("WebView2: this runtime is too old to turn off the browser's own keys (F5, Ctrl+F, Ctrl+P)");
+    }
 }
 
 WebProcessFailure failure_of(wv::COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
@@ -461,6 +474,10 @@ public:
     void set_visible(bool visible) override {
         m_state->visible = visible;
         if (m_state->view) check(m_state->controller->put_IsVisible(visible ? TRUE : FALSE), "showing the view");
+    }
+    void parent_moved() override {
+        if (m_state->view)
+            check(m_state->controller->NotifyParentWindowPositionChanged(), "telling the view its window moved");
     }
     void focus() override {
         if (m_state->view)
