@@ -10,6 +10,9 @@
 #include "hotkey.h"
 #include "launcher_actions.h"
 #include "launcher_window.h"
+#ifdef _WIN32
+#include "launcher_window_win32.h"
+#endif
 #include "log.h"
 #include "page_requests.h"
 #include "remote_control.h"
@@ -111,7 +114,15 @@ int run_application(int argc, char** argv) {
 
     if (const auto& path = options->screenshot_path) add_screenshot(*path);
     if (options->exit_when_loaded) add_exit_when_loaded(started);
-    return platform::run_event_loop();
+    const int exit_code = platform::run_event_loop();
+#ifdef _WIN32
+    // The web view's controller is closed and the window destroyed now,
+    // while COM and the loop's window are still there: from static
+    // destructors, after main, the browser's processes may be left behind
+    // or the exit may hang.
+    platform::destroy_launcher_window();
+#endif
+    return exit_code;
 }
 
 } // namespace kavri

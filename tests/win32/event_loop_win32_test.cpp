@@ -6,6 +6,8 @@
 #include <atomic>
 #include <csignal>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +53,26 @@ TEST_F(win32_event_loop, tasks_from_several_threads_run_on_the_main_thread_each_
     std::vector<int> in_order(tasks_each);
     for (int i = 0; i < tasks_each; ++i) in_order[i] = i;
     for (int t = 0; t < threads; ++t) EXPECT_EQ(ran[t], in_order) << "thread " << t;
+}
+
+TEST_F(win32_event_loop, a_task_that_throws_is_logged_and_the_tasks_after_it_still_run) {
+    std::vector<int> ran;
+    std::thread poster([&] {
+        run_on_main_thread([] { throw std::runtime_error("the disk is gone"); });
+        run_on_main_thread([] { throw 42; });
+        run_on_main_thread([&] {
+            ran.push_back(1);
+            exit_event_loop(5);
+        });
+    });
+    poster.join();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_event_loop(), 5);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran, std::vector<int>{1});
+    EXPECT_NE(logged.find("kavri: error: a task of the main thread failed: the disk is gone\n"), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("kavri: error: a task of the main thread failed\n"), std::string::npos) << logged;
 }
 
 TEST_F(win32_event_loop, each_exit_ends_one_run_and_tasks_after_it_wait_for_the_next) {

@@ -556,6 +556,15 @@ TEST_F(program_journey_with_focus, a_hotkey_held_by_another_program_is_logged_on
                                   }();
 }
 
+// At the end, before run_application returns: the view is let go (WebView2's
+// controller closed) and the window destroyed, not left to static destructors.
+TEST_F(program_journey, the_view_and_the_window_are_gone_when_the_program_returns) {
+    const int code = run([](Page& page) { page.expect_answers(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(platform::launcher_window_handle(), nullptr);
+    EXPECT_EQ(scripted_views.alive(), 0);
+}
+
 // `kavri.exe --quit` from another process ends the program with exit code 0,
 // as the tray's quit item does. That sender waits for this process to end,
 // which it does only after the test: it is ended here.

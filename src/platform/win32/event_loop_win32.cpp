@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -89,7 +90,15 @@ LRESULT run_posted_tasks(WPARAM, LPARAM) {
             s.tasks.pop_front();
             if (s.tasks.empty()) s.wake_posted = false;
         }
-        task();
+        // An exception would leave through the window procedure, which
+        // Windows does not let it cross: the program would end.
+        try {
+            task();
+        } catch (const std::exception& error) {
+            log_error(std::string("a task of the main thread failed: ") + error.what());
+        } catch (...) {
+            log_error("a task of the main thread failed");
+        }
     }
     s.in_user_message = outer;
     return 0;
