@@ -126,6 +126,12 @@ CommandResult app_get_open_windows(const Json&) {
 
 CommandPlace host_command_place(std::string_view name) {
     if (name == "search_files") return CommandPlace::search_queue;
+#ifdef _WIN32
+    // ShellExecuteExW needs no toolkit, and it waits for the handler to
+    // start: a slow one, or a file on an offline network path, would hold
+    // the hotkey and the page.
+    if (name == "open_target") return CommandPlace::open_queue;
+#endif
     // The window list and focusing talk to the display, and opening a
     // target takes its launch context from the toolkit's display.
     if (name == "focus_window" || name == "app_get_open_windows" || name == "open_target")

@@ -84,6 +84,7 @@ void PageRequests::route(std::expected<BridgeMessage, std::string> message, plat
         if (on_data_queue) return run();
         return m_data_queue.post(std::move(run));
     case CommandPlace::search_queue: return m_search_queue.post(std::move(run));
+    case CommandPlace::open_queue: return m_open_queue.post(std::move(run));
     case CommandPlace::main_thread: return platform::run_on_main_thread(std::move(run));
     }
 }

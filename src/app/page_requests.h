@@ -17,8 +17,10 @@ namespace kavri {
 /// Where a command runs. Commands that read or write the data files share
 /// one queue, so writes happen in the order the page sent them; a file
 /// search has its own so that it holds up no save; commands that talk to
-/// the display through the toolkit stay on the main thread.
-enum class CommandPlace { data_queue, search_queue, main_thread };
+/// the display through the toolkit stay on the main thread; opening a
+/// target where no toolkit is needed for it has a queue of its own, since a
+/// slow handler or an offline network path may hold it for long.
+enum class CommandPlace { data_queue, search_queue, main_thread, open_queue };
 
 class PageRequests {
 public:
@@ -41,6 +43,7 @@ private:
     // Last, so that their threads end before the table they use goes.
     WorkQueue m_data_queue;
     WorkQueue m_search_queue;
+    WorkQueue m_open_queue;
 };
 
 } // namespace kavri

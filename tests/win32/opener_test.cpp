@@ -39,6 +39,13 @@ protected:
         set_class_value(L"kavri-test", nullptr, L"URL:kavri test");
         set_class_value(L"kavri-test", L"URL Protocol", L"");
         set_class_value(L"kavri-test\\shell\\open\\command", nullptr, command);
+        // A type whose default verb is not "open": "open" would hand the
+        // handler a marker first.
+        const std::wstring handler = L"\"" + test::beside_this_program(L"kavri_open_handler.exe").wstring() + L"\"";
+        set_class_value(L".kavriplay", nullptr, L"kavri.playfile");
+        set_class_value(L"kavri.playfile\\shell", nullptr, L"play");
+        set_class_value(L"kavri.playfile\\shell\\open\\command", nullptr, handler + L" open-verb \"%1\"");
+        set_class_value(L"kavri.playfile\\shell\\play\\command", nullptr, command);
     }
 
     void SetUp() override { SetEnvironmentVariableW(L"KAVRI_OPEN_RECORD", record.c_str()); }
@@ -89,6 +96,19 @@ TEST_F(win32_opener, hands_the_file_to_its_handler_with_the_path_intact_and_no_s
         ASSERT_EQ(started->arguments.size(), 1u);
         EXPECT_EQ(started->arguments[0], target);
     }
+}
+
+TEST_F(win32_opener, uses_the_types_default_verb) {
+    const auto file = scratch.path / L"song.kavriplay";
+    HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    CloseHandle(created);
+    const std::string target = utf8_from_wide(file.wstring());
+    const auto opened = open_with_default_handler(target);
+    ASSERT_TRUE(opened) << opened.error();
+    const auto started = handler_started();
+    ASSERT_TRUE(started) << "the handler never ran";
+    EXPECT_EQ(started->arguments, std::vector<std::string>{target}) << "not the default verb's command";
 }
 
 TEST_F(win32_opener, hands_an_address_to_its_schemes_handler_unchanged) {

@@ -1,5 +1,6 @@
 // Opening through ShellExecuteExW: Windows looks up the handler the way
 // Explorer does and starts it itself, with no command interpreter between.
+// The program calls it off the main thread (a queue of its own).
 #include "opener.h"
 
 #include "wide_text.h"
@@ -37,7 +38,10 @@ std::expected<void, std::string> open_with_default_handler(std::string_view targ
     // is the launch's own, and nothing is left running on this thread.
     // FLAG_NO_UI: a failure comes back here instead of as a message box.
     request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    request.lpVerb = L"open";
+    // No verb: the file type's default one, as a double click in Explorer
+    // uses ("open" where there is no other, but "play", "edit"... where the
+    // type says so).
+    request.lpVerb = nullptr;
     request.lpFile = file.c_str();
     request.nShow = SW_SHOWNORMAL;
     const bool opened = ShellExecuteExW(&request) != FALSE;
