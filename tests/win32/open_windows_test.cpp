@@ -116,6 +116,41 @@ TEST_F(win32_open_windows_with_focus, lists_the_task_bar_windows_of_another_proc
         EXPECT_EQ(find(*rows, windows.at(name)), nullptr) << name << " is listed";
 }
 
+// A Store app's window is a frame of ApplicationFrameHost.exe whose child
+// belongs to the app's own process: the row names that process. Here the
+// helper, copied under that name, draws the frames, and this test process
+// plays the app in one of them.
+TEST(win32_store_frames_with_focus, a_frame_is_named_after_the_program_of_the_window_it_hosts) {
+    const test::ScratchFolder scratch;
+    const auto frame_host = scratch.path / L"ApplicationFrameHost.exe";
+    std::filesystem::copy_file(test::beside_this_program(L"kavri_window_helper.exe"), frame_host);
+    const auto report_file = scratch.path / L"frames.txt";
+    const std::wstring tag = L"store " + std::to_wstring(GetCurrentProcessId());
+    std::map<std::string, std::uint32_t> windows;
+    {
+        test::ChildProcess frames{frame_host, L"\"" + report_file.wstring() + L"\" \"" + tag + L"\""};
+        ASSERT_TRUE(frames.started);
+        const auto report = test::wait_for_file(report_file);
+        ASSERT_TRUE(report) << "the frames never came up";
+        std::istringstream lines(*report);
+        std::string name;
+        std::uintptr_t handle = 0;
+        while (lines >> name >> handle) windows[name] = static_cast<std::uint32_t>(handle);
+        const HWND frame = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(windows.at("main")));
+        const HWND app = CreateWindowExW(0, L"STATIC", L"app", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, frame, nullptr,
+                                         GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(app, nullptr) << GetLastError();
+        const auto rows = list_open_windows();
+        DestroyWindow(app);
+        ASSERT_TRUE(rows) << rows.error();
+        const OpenWindowInfo* hosting = find(*rows, windows.at("main"));
+        const OpenWindowInfo* empty = find(*rows, windows.at("second"));
+        ASSERT_TRUE(hosting && empty);
+        EXPECT_EQ(hosting->app_name, "kavri_win32_tests");
+        EXPECT_EQ(empty->app_name, "ApplicationFrameHost") << "an empty frame keeps its own program's name";
+    }
+}
+
 TEST_F(win32_open_windows_with_focus, leaves_out_this_processs_own_windows) {
     HWND own = CreateWindowExW(0, L"STATIC", L"kavri own window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);

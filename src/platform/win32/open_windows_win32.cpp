@@ -12,6 +12,7 @@
 #include <dwmapi.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -96,6 +97,32 @@ std::string process_name(DWORD process) {
     return utf8_from_wide(name);
 }
 
+// Store apps' windows are frames that ApplicationFrameHost.exe draws, one
+// process for every such app; the app itself runs in the process of the
+// window the frame hosts, a child of the frame.
+bool is_frame_host(const std::string& name) { return _stricmp(name.c_str(), "ApplicationFrameHost") == 0; }
+
+struct HostedSearch {
+    DWORD frame_process = 0;
+    DWORD hosted_process = 0;
+};
+
+BOOL CALLBACK find_hosted_process(HWND child, LPARAM context) {
+    auto& search = *reinterpret_cast<HostedSearch*>(context);
+    DWORD process = 0;
+    if (GetWindowThreadProcessId(child, &process) == 0 || process == search.frame_process) return TRUE;
+    search.hosted_process = process;
+    return FALSE;
+}
+
+// The app in the frame; empty when the frame hosts none now (a suspended
+// app's frame may be empty).
+std::string hosted_app_name(HWND frame, DWORD frame_process) {
+    HostedSearch search{frame_process, 0};
+    EnumChildWindows(frame, find_hosted_process, reinterpret_cast<LPARAM>(&search));
+    return search.hosted_process != 0 ? process_name(search.hosted_process) : std::string();
+}
+
 struct Listing {
     HWND shell = GetShellWindow(); // the desktop's own window, which Explorer draws
     std::vector<OpenWindowInfo> rows;
@@ -111,7 +138,11 @@ BOOL CALLBACK add_window(HWND window, LPARAM context) {
     if (title.empty()) return TRUE;
     auto name = listing.names.find(process);
     if (name == listing.names.end()) name = listing.names.emplace(process, process_name(process)).first;
-    listing.rows.push_back(OpenWindowInfo{id_of(window), std::move(title), name->second});
+    std::string app_name = name->second;
+    if (is_frame_host(app_name)) {
+        if (std::string hosted = hosted_app_name(window, process); !hosted.empty()) app_name = std::move(hosted);
+    }
+    listing.rows.push_back(OpenWindowInfo{id_of(window), std::move(title), std::move(app_name)});
     return TRUE;
 }
 
