@@ -51,7 +51,7 @@ void on_remote_request(platform::RemoteRequest request) {
 
 void add_screenshot(std::string path) {
     platform::save_launcher_screenshot(std::move(path), [](std::expected<void, std::string> saved) {
-        if (!saved) std::fprintf(stderr, "kavri: no screenshot: %s\n", saved.error().c_str());
+        if (!saved) write_text(stderr, "kavri: no screenshot: " + saved.error() + "\n");
         platform::exit_event_loop(saved ? 0 : 1);
     });
 }
@@ -59,9 +59,10 @@ void add_screenshot(std::string path) {
 void add_exit_when_loaded(std::chrono::steady_clock::time_point started) {
     platform::when_launcher_page_loaded([started] {
         const auto elapsed = std::chrono::steady_clock::now() - started;
-        std::printf("page loaded after %lld ms\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
-        std::fflush(stdout);
+        write_text(stdout,
+                   "page loaded after " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) +
+                       " ms\n");
         platform::exit_event_loop(0);
     });
 }
@@ -77,7 +78,7 @@ int run_application(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
     const auto options = parse_command_line(args);
     if (!options) {
-        std::fprintf(stderr, "kavri: %s\n%s", options.error().c_str(), command_line_usage);
+        write_text(stderr, "kavri: " + options.error() + "\n" + command_line_usage);
         return 2;
     }
     if (auto exit_code = run_command_line_action(*options)) return *exit_code;

@@ -1,6 +1,7 @@
 #include "command_line_actions.h"
 
 #include "installation.h"
+#include "log.h"
 #include "login_autostart.h"
 #include "product.h"
 #include "remote_control.h"
@@ -12,7 +13,7 @@ namespace kavri {
 namespace {
 
 int print_failure(const std::string& text) {
-    std::fprintf(stderr, "kavri: %s\n", text.c_str());
+    write_text(stderr, "kavri: " + text + "\n");
     return 1;
 }
 
@@ -21,7 +22,7 @@ int autostart(bool on) {
     if (!program) return print_failure("cannot find the path of this program for the autostart entry");
     const auto done = platform::set_login_autostart(on, *program);
     if (!done) return print_failure(done.error());
-    std::printf("%s\n", done->c_str());
+    write_text(stdout, *done + "\n");
     return 0;
 }
 
@@ -35,8 +36,10 @@ int remote(platform::RemoteRequest request) {
 std::optional<int> run_command_line_action(const CommandLine& line) {
     switch (line.action) {
     case CommandLineAction::run: return std::nullopt;
-    case CommandLineAction::help: std::fputs(command_line_usage, stdout); return 0;
-    case CommandLineAction::version: std::printf("%s %s\n", product_name, program_version); return 0;
+    case CommandLineAction::help: write_text(stdout, command_line_usage); return 0;
+    case CommandLineAction::version:
+        write_text(stdout, std::string(product_name) + " " + program_version + "\n");
+        return 0;
     case CommandLineAction::autostart_on: return autostart(true);
     case CommandLineAction::autostart_off: return autostart(false);
     case CommandLineAction::toggle: return remote(platform::RemoteRequest::toggle);

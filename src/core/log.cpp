@@ -17,14 +17,22 @@ std::string_view level_name(LogLevel level) {
 
 LogCopy log_copy = nullptr;
 StartupFailureNotice startup_failure_notice = nullptr;
+ConsoleWriter console_writer = nullptr;
 
 void write_line(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_text(stderr, line);
     if (log_copy != nullptr) log_copy(line);
 }
 
 } // namespace
+
+void set_console_writer(ConsoleWriter writer) { console_writer = writer; }
+
+void write_text(std::FILE* stream, std::string_view text) {
+    if (console_writer != nullptr && console_writer(stream, text)) return;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
 
 void set_log_copy(LogCopy copy) { log_copy = copy; }
 

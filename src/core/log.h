@@ -4,6 +4,7 @@
 // the session log) still learns what went wrong.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 namespace kavri {
@@ -17,6 +18,15 @@ void log_message(LogLevel level, std::string_view text);
 inline void log_info(std::string_view text) { log_message(LogLevel::info, text); }
 inline void log_warning(std::string_view text) { log_message(LogLevel::warning, text); }
 inline void log_error(std::string_view text) { log_message(LogLevel::error, text); }
+
+/// Writes `text` (UTF-8) to stdout or stderr as one piece: through the
+/// console writer where one is set and takes it, else as bytes.
+void write_text(std::FILE* stream, std::string_view text);
+
+/// Returns false to leave the text to the C stream (the Windows console
+/// takes UTF-16 text, while a redirected stream takes the UTF-8 bytes).
+using ConsoleWriter = bool (*)(std::FILE* stream, std::string_view text);
+void set_console_writer(ConsoleWriter writer);
 
 /// Each line written to stderr, newline included, is handed to `copy` as
 /// well (the Windows program keeps a log file, since its stderr usually

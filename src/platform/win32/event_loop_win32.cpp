@@ -3,6 +3,7 @@
 // exit asked for off the main thread, and the end of the session.
 #include "event_loop.h"
 
+#include "console_text_win32.h"
 #include "log.h"
 #include "log_file_win32.h"
 #include "message_window_win32.h"
@@ -170,6 +171,7 @@ void show_startup_failure(std::string_view text) {
 // ends start-up is shown in a message box as well.
 void connect_standard_streams() {
     start_log_file();
+    set_console_writer(write_console_text);
     const auto unset = [](DWORD which) {
         const HANDLE handle = GetStdHandle(which);
         return handle == nullptr || handle == INVALID_HANDLE_VALUE;
