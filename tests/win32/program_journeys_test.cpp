@@ -589,6 +589,37 @@ TEST_F(program_journey, kavri_quit_from_another_process_ends_the_program_with_ex
     }
 }
 
+// `kavri.exe --help` names the log file, where a user looks when the
+// program says nothing.
+TEST(program_help, names_the_log_file) {
+    const test::ScratchFolder scratch;
+    const auto out_file = scratch.path / L"stdout.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out = CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    std::wstring program = KAVRI_PROGRAM_PATH;
+    std::wstring line = L"\"" + program + L"\" --help";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                               &process));
+    CloseHandle(out);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD exit_code = 1;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exit_code, 0u);
+    const std::string text = read_whole(out_file);
+    EXPECT_NE(text.find("--quit"), std::string::npos) << text;
+    EXPECT_NE(text.find("%LOCALAPPDATA%\\kavri\\kavri.log"), std::string::npos) << text;
+}
+
 // The real program, with no WebView2 runtime on this machine, as a caller
 // that takes its stderr sees it.
 TEST(program_without_webview2, exits_with_101_and_tells_a_caller_that_redirects_stderr_why) {
