@@ -23,6 +23,7 @@ import {
 import type { PageSettings } from './page-settings';
 import { parentFolder } from './parent-folder';
 import { resultKey } from './result-key';
+import { isTabKey } from './tab-key';
 import {
 	clipboardAfter,
 	fileRows,
@@ -262,7 +263,7 @@ export class SearchState {
 
 	onWindowKeyDown(e: KeyboardEvent): void {
 		if (this.dialogs.open) return;
-		switch (e.key) {
+		switch (isTabKey(e) ? 'Tab' : e.key) {
 			case 'Escape':
 				e.preventDefault();
 				this.query = '';

@@ -372,8 +372,9 @@ describe('page-level keys and wheel', () => {
 		await page.getByTitle('設定').click();
 		await page.getByText('起動ショートカット').waitFor();
 		// Keys pressed inside the dialog, outside the command list's container.
+		// (Escape there closes the dialog, without reaching the page: the dialog tests.)
 		await page.locator('textarea').click();
-		for (const key of ['Enter', 'Escape', 'Tab']) await page.keyboard.press(key);
+		for (const key of ['Enter', 'Tab']) await page.keyboard.press(key);
 		await page.mouse.wheel(0, 300);
 		await pause(page, 100);
 		assert.equal(await host.get('hidden'), false);
