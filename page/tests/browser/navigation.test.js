@@ -288,8 +288,8 @@ describe('page-level keys and wheel', () => {
 
 	test('Escape empties the query and the rows, hides the window, and refetches for the empty query', async () => {
 		const { page, host, close } = await clipboardLauncher();
-		await searchBox(page).fill('entry 1');
-		await waitForRowKeys(page, keysOf(clipboard.filter((t) => t.includes('entry 1'))));
+		await searchBox(page).fill('entry 39');
+		await waitForRowKeys(page, keysOf(['entry 39']));
 		const before = await host.count('get_clipboard_history');
 		await searchBox(page).press('Escape');
 		assert.equal(await searchBox(page).inputValue(), '');
