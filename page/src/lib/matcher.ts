@@ -57,7 +57,17 @@ export type PreparedQuery = {
 	loose: boolean;
 };
 
+// The marks of every drawn row ask for the same query in turn.
+let lastQuery: { query: string; prepared: PreparedQuery } | null = null;
+
 export function prepareQuery(query: string): PreparedQuery {
+	if (lastQuery?.query === query) return lastQuery.prepared;
+	const prepared = makeQuery(query);
+	lastQuery = { query, prepared };
+	return prepared;
+}
+
+function makeQuery(query: string): PreparedQuery {
 	const folded = fold(query);
 	// A pasted page of text is no query for the looser kinds.
 	const loose = [...query].length > 1 && query.length <= 4 * fuzzyQueryLimit;
