@@ -10,11 +10,30 @@ if(NOT EXISTS ${KAVRI_WINDOWS_SOURCES}/icu/source/common/uchar.cpp
                       "run tools/fetch-windows-sources ${KAVRI_WINDOWS_SOURCES} (tools/build-windows does)")
 endif()
 
-# ICU's common library with the stub data: case mapping and character
-# properties, which is all the core asks of it, need no data file.
+# ICU's common library. Case mapping and character properties need no data
+# file, but NFKC (the folding of names for matching) needs ICU's nfkc.nrm:
+# icupkg (Debian's icu-devtools, of the same ICU version) packs that one
+# file, from the source's own prebuilt data, into a common-data package,
+# which is linked in as the data entry point in place of ICU's empty stub.
 set(icu ${KAVRI_WINDOWS_SOURCES}/icu/source)
 file(GLOB icu_common_sources ${icu}/common/*.cpp)
-add_library(kavri_icu_uc STATIC ${icu_common_sources} ${icu}/stubdata/stubdata.cpp)
+find_program(KAVRI_ICUPKG icupkg PATHS /usr/sbin /usr/bin REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+file(STRINGS ${icu}/common/unicode/uvernum.h icu_major REGEX "^#define U_ICU_VERSION_MAJOR_NUM [0-9]+")
+string(REGEX REPLACE ".* ([0-9]+)$" "\\1" icu_major "${icu_major}")
+set(icu_data ${CMAKE_BINARY_DIR}/icu-data)
+add_custom_command(
+  OUTPUT ${icu_data}/icudt${icu_major}l.dat
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icu_data}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${icu_data}/icudt${icu_major}l.dat
+  COMMAND ${KAVRI_ICUPKG} -tl -s ${icu}/data/in -a nfkc.nrm new ${icu_data}/icudt${icu_major}l.dat
+  DEPENDS ${icu}/data/in/nfkc.nrm
+  COMMENT "Packing ICU's NFKC data")
+add_custom_command(
+  OUTPUT ${icu_data}/icu_data.cpp
+  COMMAND ${CMAKE_COMMAND} -DIN=${icu_data}/icudt${icu_major}l.dat -DOUT=${icu_data}/icu_data.cpp
+          -DSYMBOL=icudt${icu_major}_dat -P ${CMAKE_CURRENT_LIST_DIR}/embed-icu-data.cmake
+  DEPENDS ${icu_data}/icudt${icu_major}l.dat ${CMAKE_CURRENT_LIST_DIR}/embed-icu-data.cmake)
+add_library(kavri_icu_uc STATIC ${icu_common_sources} ${icu_data}/icu_data.cpp)
 target_compile_definitions(kavri_icu_uc
   PUBLIC U_STATIC_IMPLEMENTATION
   PRIVATE U_COMMON_IMPLEMENTATION U_ATTRIBUTE_DEPRECATED=)

@@ -12,14 +12,15 @@
 namespace kavri {
 namespace {
 
-// Lower-cases `name` into `lowered`; false when the name is not valid UTF-8.
+// Folds `name` into `lowered` as queries are matched (width, case and kana
+// set aside); false when the name is not valid UTF-8.
 bool lower_name(std::string_view name, std::string& lowered) {
     lowered.assign(name);
     for (char& c : lowered) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80) {
             if (!is_valid_utf8(name)) return false;
-            lowered = to_lower_full(name);
+            lowered = fold_for_matching(name);
             return true;
         }
         if (byte >= 'A' && byte <= 'Z') c = static_cast<char>(byte + ('a' - 'A'));
@@ -78,7 +79,7 @@ void search_folder(const std::string& folder, std::string_view needle, std::vect
 std::vector<std::string> search_files(std::string_view query, const std::vector<std::string>& dirs) {
     if (is_blank(query)) return {};
     // Leading and trailing spaces stay part of the needle.
-    const std::string needle = to_lower_full(query);
+    const std::string needle = fold_for_matching(query);
     std::vector<std::string> results;
     for (const std::string& folder : dirs) {
         search_folder(folder, needle, results);

@@ -2,7 +2,11 @@
 
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
+
+#include "log.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -87,6 +91,82 @@ std::string to_lower_full(std::string_view utf8) {
         return lower;
     }
     return std::string(utf8);
+}
+
+namespace {
+
+// Runs one ICU conversion into a buffer that grows once to the size ICU
+// asks for; false when ICU fails.
+template <typename Convert>
+bool convert(std::u16string& out, std::size_t guess, Convert&& run) {
+    out.assign(guess, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::int32_t written = run(out.data(), static_cast<std::int32_t>(out.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.assign(static_cast<std::size_t>(written), u'\0');
+            continue;
+        }
+        if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return false;
+        out.resize(static_cast<std::size_t>(written));
+        return true;
+    }
+    return false;
+}
+
+const UNormalizer2* nfkc() {
+    static const UNormalizer2* const instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UNormalizer2* n = unorm2_getNFKCInstance(&status);
+        if (U_FAILURE(status)) {
+            log_error(std::string("NFKC normalisation is not available (") + u_errorName(status) +
+                      "): names are matched lower-cased only");
+            return static_cast<const UNormalizer2*>(nullptr);
+        }
+        return n;
+    }();
+    return instance;
+}
+
+} // namespace
+
+std::string fold_for_matching(std::string_view utf8) {
+    if (is_ascii(utf8)) return to_lower_full(utf8);
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    std::u16string text;
+    if (!convert(text, utf8.size(), [&](UChar* out, std::int32_t size, UErrorCode* status) {
+            std::int32_t written = 0;
+            u_strFromUTF8(out, size, &written, utf8.data(), length, status);
+            return written;
+        })) {
+        return to_lower_full(utf8);
+    }
+    if (const UNormalizer2* n = nfkc()) {
+        std::u16string normal;
+        if (convert(normal, text.size() + 8, [&](UChar* out, std::int32_t size, UErrorCode* status) {
+                return unorm2_normalize(n, text.data(), static_cast<std::int32_t>(text.size()), out, size, status);
+            })) {
+            text = std::move(normal);
+        }
+    }
+    std::u16string lower;
+    if (convert(lower, text.size() + 8, [&](UChar* out, std::int32_t size, UErrorCode* status) {
+            return u_strToLower(out, size, text.data(), static_cast<std::int32_t>(text.size()), "", status);
+        })) {
+        text = std::move(lower);
+    }
+    // Katakana with a hiragana of their own (ァ to ヶ) sit 0x60 above it.
+    for (char16_t& c : text) {
+        if (c >= u'\u30A1' && c <= u'\u30F6') c = static_cast<char16_t>(c - 0x60);
+    }
+    std::string out(text.size() * 3, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t written = 0;
+    u_strToUTF8(out.data(), static_cast<std::int32_t>(out.size()), &written, text.data(),
+                static_cast<std::int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) return to_lower_full(utf8);
+    out.resize(static_cast<std::size_t>(written));
+    return out;
 }
 
 bool is_blank(std::string_view utf8) {

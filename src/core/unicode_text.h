@@ -22,6 +22,12 @@ std::string latin1_to_utf8(std::string_view bytes);
 /// Full Unicode lower-case mapping (so one character may become several).
 std::string to_lower_full(std::string_view utf8);
 
+/// The form a name is matched in: compatibility normalisation (NFKC), the
+/// full lower-case mapping, then katakana as hiragana, so that width, case
+/// and the two kana scripts fold together while voiced and plain kana stay
+/// apart. The page folds its rows by the same three steps.
+std::string fold_for_matching(std::string_view utf8);
+
 /// Empty, or made only of characters with the White_Space property.
 bool is_blank(std::string_view utf8);
 

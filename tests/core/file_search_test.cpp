@@ -149,6 +149,43 @@ TEST(file_search, matches_names_of_files_and_folders_without_regard_to_case) {
     }
 }
 
+TEST(file_search, matches_names_folded_for_width_case_and_kana) {
+    temp_folder temp;
+    make_tree(temp.path(),
+              {
+                  "\u30E1\u30E2.txt",                   // メモ.txt
+                  "\uFF76\uFF9E\uFF72\uFF84\uFF9E/",     // ｶﾞｲﾄﾞ/ (half width)
+                  "\uFF26\uFF49\uFF52\uFF45\uFF46\uFF4F\uFF58 \u8A2D\u5B9A.ini", // Ｆｉｒｅｆｏｘ 設定.ini
+                  "\u3060\u3093\u3054.txt", // だんご.txt
+                  "\u3392 units.txt", // ㎒ units.txt
+              });
+    const std::string root = temp.text();
+    const std::string memo = "\u30E1\u30E2.txt";
+    const std::string guide = "\uFF76\uFF9E\uFF72\uFF84\uFF9E";
+    const std::string firefox = "\uFF26\uFF49\uFF52\uFF45\uFF46\uFF4F\uFF58 \u8A2D\u5B9A.ini";
+    struct example {
+        std::string query;
+        std::vector<std::string> found;
+    };
+    const example examples[] = {
+        {"\u3081\u3082", {memo}}, // めも
+        {"\uFF92\uFF93", {memo}}, // ﾒﾓ
+        {"\u30AC\u30A4\u30C9", {guide}}, // ガイド
+        {"\u304C\u3044", {guide}}, // がい
+        {"firefox", {firefox}},
+        {"FIREFOX \u8A2D", {firefox}},
+        {"mhz", {"\u3392 units.txt"}},
+        // Voiced and plain kana stay apart: た finds no だんご.
+        {"\u305F\u3093", {}},
+        {"\u30C0\u30F3", {"\u3060\u3093\u3054.txt"}}, // ダン
+        // No gaps in file names.
+        {"mm.txt", {}},
+    };
+    for (const auto& [query, found] : examples) {
+        EXPECT_THAT(search_files(query, {root}), UnorderedElementsAreArray(prefixed(root + "/", found))) << query;
+    }
+}
+
 // Watches one folder for being opened, to show whether a search reads it.
 // Only Linux tells of opens; elsewhere the watch is not available.
 class open_watch {

@@ -1,6 +1,9 @@
 #include "unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "folding_cases_json.h"
 
 #include <string>
 
@@ -80,6 +83,33 @@ TEST(unicode_text, lower_cases_with_the_full_mapping) {
     for (const auto& [text, lower] : examples) {
         EXPECT_EQ(to_lower_full(text), lower) << text;
     }
+}
+
+// The table of folding cases the page's tests read too.
+TEST(unicode_text, folds_as_the_shared_table_says) {
+    const auto cases = nlohmann::json::parse(folding_cases_json);
+    ASSERT_FALSE(cases.at("folds").empty());
+    for (const auto& pair : cases.at("folds")) {
+        const auto text = pair.at(0).get<std::string>();
+        EXPECT_EQ(fold_for_matching(text), pair.at(1).get<std::string>()) << text;
+    }
+    for (const auto& pair : cases.at("distinct")) {
+        const auto a = pair.at(0).get<std::string>();
+        const auto b = pair.at(1).get<std::string>();
+        EXPECT_NE(fold_for_matching(a), fold_for_matching(b)) << a << " " << b;
+    }
+}
+
+TEST(unicode_text, folds_long_texts_and_texts_that_are_not_utf8) {
+    std::string text;
+    std::string folded;
+    for (int i = 0; i < 1000; ++i) {
+        text += "\uFF76\uFF9E\u3392"; // ｶﾞ㎒
+        folded += "\u304Cmhz"; // がmhz
+    }
+    EXPECT_EQ(fold_for_matching(text), folded);
+    // Not UTF-8: lower-cased as before, never thrown over.
+    EXPECT_EQ(fold_for_matching("AB\xFF"), to_lower_full("AB\xFF"));
 }
 
 TEST(unicode_text, lower_cases_a_long_text_that_grows) {

@@ -104,7 +104,11 @@ describe('clipboardRows', () => {
 		['copy', ['second copy', 'First Copy']],
 		['I\nL', ['multi\nline']],
 		[' copy', ['second copy', 'First Copy']],
-		['copy ', []]
+		// No text holds "copy " itself; the looser match takes the word alone.
+		['copy ', ['second copy', 'First Copy']],
+		['multi line', ['multi\nline']],
+		['cpy', ['second copy', 'First Copy']],
+		['zz', []]
 	])('query %j keeps %j', (query, texts) => {
 		expect(clipboardRows(history, query)).toEqual(texts.map((text) => ({ type: 'clipboard', text })));
 	});

@@ -1,7 +1,9 @@
 // How the query turns the host's answers into result rows, tab by tab. The
-// page never sorts: rows keep the order of the host's answer.
+// rows the query contains keep the order of the host's answer; the looser
+// matches come after them (matcher.ts).
 
 import { fileName } from './file-name';
+import { matchOrder, rowTexts, type RowTexts } from './matcher';
 import type { AppResult, ClipboardResult, SearchResult, SnippetResult } from './search-result';
 
 /** A query is blank when nothing but white space is left after trimming. */
@@ -32,26 +34,29 @@ function record(value: unknown, what: string): Record<string, unknown> {
 }
 
 /**
- * The rows of one host answer, each with the lower-cased texts a query is
- * matched against. The texts are worked out once per answer, not per key.
+ * The rows of one host answer, each with the lower-cased and folded texts a
+ * query is matched against. The texts are worked out once per answer, not
+ * per key.
  */
-export type PreparedRows = { rows: SearchResult[]; texts: string[][] };
+export type PreparedRows = { rows: SearchResult[]; texts: RowTexts[] };
 
 // Every keystroke brings the whole list again, nearly always unchanged. An
 // entry equal to the one at the same place of the previous answer keeps that
-// row and its texts, so only what changed is lower-cased again and the list
-// sees the very same row objects.
+// row and its texts, so only what changed is folded again and the list
+// sees the very same row objects. `gapped` says how many of a row's fields,
+// from the first, take gapped matches: the ones the row shows (all unless said).
 function prepare<R extends SearchResult>(
 	answer: unknown,
 	what: string,
 	previous: PreparedRows | undefined,
 	read: (entry: unknown) => R,
 	same: (row: R, entry: unknown) => boolean,
-	fields: (row: R) => string[]
+	fields: (row: R) => string[],
+	gapped?: number
 ): PreparedRows {
 	const entries = list(answer, what);
 	const rows: SearchResult[] = new Array(entries.length);
-	const texts: string[][] = new Array(entries.length);
+	const texts: RowTexts[] = new Array(entries.length);
 	for (let i = 0; i < entries.length; i++) {
 		const old = previous?.rows[i] as R | undefined;
 		if (old !== undefined && same(old, entries[i])) {
@@ -61,7 +66,7 @@ function prepare<R extends SearchResult>(
 		}
 		const row = read(entries[i]);
 		rows[i] = row;
-		texts[i] = fields(row).map((field) => field.toLowerCase());
+		texts[i] = rowTexts(fields(row), gapped);
 	}
 	return { rows, texts };
 }
@@ -104,7 +109,9 @@ export function prepareSnippetRows(answer: unknown, previous?: PreparedRows): Pr
 			const s = entry as Record<string, unknown> | null;
 			return s !== null && s.title === row.title && s.content === row.content && sameTags(row.tags, s.tags);
 		},
-		(row) => [row.title, row.content, ...(row.tags ?? [])]
+		(row) => [row.title, row.content, ...(row.tags ?? [])],
+		// The row shows its title alone: content and tags match only as they are.
+		1
 	);
 }
 
@@ -136,14 +143,14 @@ export function clipboardAfter(answer: unknown, held: HeldClipboard): HeldClipbo
 }
 
 /**
- * The rows whose texts contain the query, lower-cased as it stands: the query
- * is not trimmed, so leading and trailing spaces take part. A blank query
- * keeps every row.
+ * The rows the query finds, in the matcher's order: first those whose texts
+ * contain the query, lower-cased as it stands (not trimmed, so leading and
+ * trailing spaces take part), in the host's order. A blank query keeps every
+ * row.
  */
 export function matchRows(prepared: PreparedRows, query: string): SearchResult[] {
 	if (isBlank(query)) return prepared.rows.slice();
-	const needle = query.toLowerCase();
-	return prepared.rows.filter((_, i) => prepared.texts[i].some((field) => field.includes(needle)));
+	return matchOrder(prepared.texts, query).map((i) => prepared.rows[i]);
 }
 
 export function appRows(answer: unknown, query: string): SearchResult[] {

@@ -23,6 +23,7 @@ import {
 import type { PageSettings } from './page-settings';
 import { parentFolder } from './parent-folder';
 import { resultKey } from './result-key';
+import { isTabKey } from './tab-key';
 import {
 	clipboardAfter,
 	fileRows,
@@ -57,6 +58,9 @@ const activationHoldMs = 300;
 export class SearchState {
 	query = $state('');
 	results = $state.raw<SearchResult[]>([]);
+	// The query the rows were found for, whose matches the rows mark: the
+	// search box runs ahead of the rows until their answer is in.
+	resultsQuery = $state('');
 	activeTab = $state<TabId>('apps');
 	fileSearchTimer: ReturnType<typeof setTimeout> | null = null;
 
@@ -122,7 +126,10 @@ export class SearchState {
 					rows = this.#match('clipboard', prepareClipboardRows, await this.#clipboardEntries(), query);
 					break;
 			}
-			if (ticket === this.#ticket) this.results = rows;
+			if (ticket === this.#ticket) {
+				this.results = rows;
+				this.resultsQuery = query;
+			}
 		} catch (err) {
 			console.error('Search failed:', err);
 		}
@@ -262,7 +269,7 @@ export class SearchState {
 
 	onWindowKeyDown(e: KeyboardEvent): void {
 		if (this.dialogs.open) return;
-		switch (e.key) {
+		switch (isTabKey(e) ? 'Tab' : e.key) {
 			case 'Escape':
 				e.preventDefault();
 				this.query = '';

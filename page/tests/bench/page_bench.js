@@ -5,6 +5,10 @@
 //    search box to the new rows being in the page and laid out (a forced
 //    layout; the wait for the display's next frame is not counted). The host
 //    double answers on the next task, as the real host does. Aim: under 16 ms.
+//    Beside it, the page's script time per key press (the browser's own
+//    ScriptDuration metric over the keystrokes, divided by their number):
+//    matching 5,000 snippets, or 200 windows with 1,000 application-like
+//    rows, aims at under 4 ms.
 // 2. The total brotli size of the built page as the host embeds it (aim: under 150 KB).
 //
 // Figures only; nothing here passes or fails.
@@ -28,6 +32,25 @@ function windows(n) {
 		id: 1000 + i,
 		app_name: ['Firefox', 'Code', 'xterm', 'Files', 'Slack'][i % 5],
 		title: `${words[i % words.length]} window ${i} ${words[(i * 7) % words.length]}`
+	}));
+}
+
+// Names like those of installed applications, for the Apps tab's larger list.
+const appNames = [
+	'Mousepad',
+	'Visual Studio Code',
+	'Windows Terminal',
+	'メモ帳',
+	'カメラ',
+	'ｶﾞｲﾄﾞ',
+	'LibreOffice Writer'
+];
+
+function appLike(n) {
+	return Array.from({ length: n }, (_, i) => ({
+		id: 5000 + i,
+		app_name: `${appNames[i % appNames.length]} ${i}`,
+		title: `${appNames[(i * 3) % appNames.length]} ${words[i % words.length]} ${i}`
 	}));
 }
 
@@ -84,6 +107,19 @@ async function timeKeystrokes(page, queries) {
 	}, queries);
 }
 
+// The page's script time per key press over one run of the queries.
+async function scriptTimePerKey(page, queries) {
+	const cdp = await page.context().newCDPSession(page);
+	await cdp.send('Performance.enable');
+	const script = async () =>
+		(await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ScriptDuration').value;
+	const before = await script();
+	await timeKeystrokes(page, queries);
+	const after = await script();
+	await cdp.detach();
+	return `${(((after - before) * 1000) / queries.length).toFixed(2)} ms of script per key press`;
+}
+
 function summary(times) {
 	const sorted = [...times].sort((a, b) => a - b);
 	const at = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
@@ -105,7 +141,30 @@ await waitForRowKeys(
 );
 await settle(apps.page);
 console.log(`Apps, 200 windows:      ${summary(await timeKeystrokes(apps.page, appQueries))}`);
+console.log(`Apps, 200 windows:      ${await scriptTimePerKey(apps.page, appQueries)}`);
 await apps.close();
+
+// 200 windows and 1,000 application-like rows, with queries that find rows
+// by every kind of match: as typed, folded, as romaji, with gaps.
+const many = [...windows(200), ...appLike(1000)];
+// Each one after a query that lists other rows, so that every key press
+// changes the rows, in today's page too, where most of them find nothing.
+const between = (queries, other) => queries.flatMap((q) => [other, q]);
+const looseQueries = between(
+	['msp', 'memo', 'めも', 'ｶﾞｲ', 'vsc', 'wt', 'kamera', 'lo wr', 'ﾒﾓ', 'code', 'term', 'zq', 'md'],
+	'window 1'
+);
+const big = await openLauncher({ windows: many });
+await big.page.waitForFunction(
+	() => document.querySelector('[role=option]')?.getAttribute('aria-setsize') === '1200',
+	null,
+	{ timeout: 20000 }
+);
+await settle(big.page);
+await searchBox(big.page).focus();
+console.log(`Apps, 1200 rows:        ${summary(await timeKeystrokes(big.page, looseQueries))}`);
+console.log(`Apps, 1200 rows:        ${await scriptTimePerKey(big.page, looseQueries)}`);
+await big.close();
 
 const snip = await openLauncher({ snippets: snippets(5000) });
 await snip.page.getByRole('button', { name: 'Snippets', exact: true }).click();
@@ -119,6 +178,10 @@ await snip.page.waitForFunction(
 await settle(snip.page);
 await searchBox(snip.page).focus();
 console.log(`Snippets, 5000 entries: ${summary(await timeKeystrokes(snip.page, snippetQueries))}`);
+console.log(`Snippets, 5000 entries: ${await scriptTimePerKey(snip.page, snippetQueries)}`);
+const looseSnippetQueries = between(['sn1', 'memo', 'めも', 'bdy', 'alpha sn', 'kaigi', 'me', 'ﾒﾓ'], 'draft');
+console.log(`Snippets, loose:        ${summary(await timeKeystrokes(snip.page, looseSnippetQueries))}`);
+console.log(`Snippets, loose:        ${await scriptTimePerKey(snip.page, looseSnippetQueries)}`);
 await snip.close();
 await closeBrowser();
 

@@ -300,18 +300,20 @@ describe('settings dialog', () => {
 		await close();
 	});
 
-	test('Escape, Tab and clicks on the layer do not close it or reach the page', async () => {
+	test('Tab and clicks on the layer do not close it or reach the page; Escape closes it', async () => {
 		const { page, host, close } = await openLauncher({});
 		const d = await openSettings(page);
-		await colour(d).focus();
-		await page.keyboard.press('Escape');
 		await folders(d).focus();
-		await page.keyboard.press('Escape');
 		await page.keyboard.press('Tab');
 		await page.mouse.click(5, 5);
 		await settle(page);
 		assert.equal(await d.count(), 1);
+		await colour(d).focus();
+		await page.keyboard.press('Escape');
+		await settle(page);
+		assert.equal(await d.count(), 0);
 		assert.equal(await host.count('window.hide'), 0);
+		assert.equal(await host.count('save_settings'), 0);
 		assert.equal(await searchBox(page).getAttribute('placeholder'), 'アプリを検索...');
 		await close();
 	});

@@ -53,24 +53,33 @@ describe('snippet viewer', () => {
 		});
 	}
 
-	test('Escape closes only from the content area and never reaches the page', async () => {
-		const { page, host, close } = await openLauncher({ snippets });
+	test('Escape with the focus still in the search box leaves the viewer open', async () => {
+		const { page, close } = await openLauncher({ snippets });
 		const viewer = await viewSnippet(page, '挨拶');
 		await page.keyboard.press('Escape');
 		await settle(page);
-		assert.equal(await viewer.count(), 1, 'Escape before focusing the content area closed the viewer');
-		await viewer.getByRole('button', { name: '閉じる' }).focus();
-		await page.keyboard.press('Escape');
-		await settle(page);
-		assert.equal(await viewer.count(), 1, 'Escape on a button closed the viewer');
-		await viewer.locator('textarea').click();
-		await page.keyboard.press('Escape');
-		await settle(page);
-		assert.equal(await viewer.count(), 0);
-		assert.equal(await host.get('hidden'), false, 'the launcher window was hidden');
-		assert.equal(await host.count('window.hide'), 0);
+		assert.equal(await viewer.count(), 1);
 		await close();
 	});
+
+	// Wherever the focus is inside the viewer, a clicked コピー included.
+	for (const [where, reach] of [
+		['the content area', (v) => v.locator('textarea').click()],
+		['閉じる', (v) => v.getByRole('button', { name: '閉じる' }).focus()],
+		['a clicked コピー', (v) => v.getByRole('button', { name: 'コピー' }).click()]
+	]) {
+		test(`Escape on ${where} closes the viewer and never reaches the page`, async () => {
+			const { page, host, close } = await openLauncher({ snippets });
+			const viewer = await viewSnippet(page, '挨拶');
+			await reach(viewer);
+			await page.keyboard.press('Escape');
+			await settle(page);
+			assert.equal(await viewer.count(), 0);
+			assert.equal(await host.get('hidden'), false, 'the launcher window was hidden');
+			assert.equal(await host.count('window.hide'), 0);
+			await close();
+		});
+	}
 
 	test('a click on the dark layer does nothing; 閉じる closes without a call', async () => {
 		const { page, host, close } = await openLauncher({ snippets });

@@ -288,8 +288,8 @@ describe('page-level keys and wheel', () => {
 
 	test('Escape empties the query and the rows, hides the window, and refetches for the empty query', async () => {
 		const { page, host, close } = await clipboardLauncher();
-		await searchBox(page).fill('entry 1');
-		await waitForRowKeys(page, keysOf(clipboard.filter((t) => t.includes('entry 1'))));
+		await searchBox(page).fill('entry 39');
+		await waitForRowKeys(page, keysOf(['entry 39']));
 		const before = await host.count('get_clipboard_history');
 		await searchBox(page).press('Escape');
 		assert.equal(await searchBox(page).inputValue(), '');
@@ -372,8 +372,9 @@ describe('page-level keys and wheel', () => {
 		await page.getByTitle('設定').click();
 		await page.getByText('起動ショートカット').waitFor();
 		// Keys pressed inside the dialog, outside the command list's container.
+		// (Escape there closes the dialog, without reaching the page: the dialog tests.)
 		await page.locator('textarea').click();
-		for (const key of ['Enter', 'Escape', 'Tab']) await page.keyboard.press(key);
+		for (const key of ['Enter', 'Tab']) await page.keyboard.press(key);
 		await page.mouse.wheel(0, 300);
 		await pause(page, 100);
 		assert.equal(await host.get('hidden'), false);

@@ -73,7 +73,8 @@ describe('rows per tab', () => {
 			['Apps', 'f', ['app-11', 'app-12', 'app-13']],
 			['Apps', 'ホー', ['app-12']],
 			['Apps', ' firefox', ['app-11']],
-			['Apps', ' files', []],
+			// No title holds " files"; the looser match finds the word alone.
+			['Apps', ' files', ['app-12']],
 			['Snippets', 'WORK', ['snippet-Greeting']],
 			['Snippets', 'there', ['snippet-Greeting']],
 			['Snippets', '千代田', ['snippet-Address']],
