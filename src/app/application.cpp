@@ -40,6 +40,7 @@ void on_remote_request(platform::RemoteRequest request) {
     case platform::RemoteRequest::toggle: toggle_launcher_window(0); break;
     case platform::RemoteRequest::show: show_and_focus_launcher_window(0); break;
     case platform::RemoteRequest::hide: hide_launcher_window_if_shown(); break;
+    case platform::RemoteRequest::quit: platform::exit_event_loop(0); break;
     }
 }
 

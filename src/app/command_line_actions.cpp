@@ -42,6 +42,7 @@ std::optional<int> run_command_line_action(const CommandLine& line) {
     case CommandLineAction::toggle: return remote(platform::RemoteRequest::toggle);
     case CommandLineAction::show: return remote(platform::RemoteRequest::show);
     case CommandLineAction::hide: return remote(platform::RemoteRequest::hide);
+    case CommandLineAction::quit: return remote(platform::RemoteRequest::quit);
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@ const char* const command_line_usage =
     "  --toggle             show the running kavri's launcher, or hide it when shown\n"
     "  --show               show the running kavri's launcher and give it the focus\n"
     "  --hide               hide the running kavri's launcher\n"
+    "  --quit               end the running kavri\n"
     "  --autostart on|off   start kavri at login, or no longer\n"
     "  --version            print the version and exit\n"
     "  --help               print this help and exit\n"
@@ -36,6 +37,7 @@ std::optional<CommandLineAction> action_option(std::string_view arg) {
     if (arg == "--toggle") return CommandLineAction::toggle;
     if (arg == "--show") return CommandLineAction::show;
     if (arg == "--hide") return CommandLineAction::hide;
+    if (arg == "--quit") return CommandLineAction::quit;
     return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 
 namespace kavri::platform {
 
-enum class RemoteRequest { toggle, show, hide };
+enum class RemoteRequest { toggle, show, hide, quit };
 
 /// Starts owning the bus name in the background; start-up never waits for
 /// it. Each request reaches `on_request` on the main thread. When the name

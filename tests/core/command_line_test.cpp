@@ -21,6 +21,7 @@ TEST(command_line, each_option_selects_its_action) {
         {{"--toggle"}, A::toggle},
         {{"--show"}, A::show},
         {{"--hide"}, A::hide},
+        {{"--quit"}, A::quit},
         {{"--autostart", "on"}, A::autostart_on},
         {{"--autostart", "off"}, A::autostart_off},
         {{"--autostart=on"}, A::autostart_on},

@@ -33,6 +33,7 @@ const char* name_of(RemoteRequest request) {
     case RemoteRequest::toggle: return "toggle";
     case RemoteRequest::show: return "show";
     case RemoteRequest::hide: return "hide";
+    case RemoteRequest::quit: return "quit";
     }
     return "?";
 }

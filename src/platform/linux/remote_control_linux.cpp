@@ -1,5 +1,5 @@
 // The remote control on D-Bus through GDBus: the program owns the name
-// asynchronously and exports one object with three methods; the command-line
+// asynchronously and exports one object with four methods; the command-line
 // side makes one synchronous call and exits.
 #include "remote_control.h"
 
@@ -23,7 +23,7 @@ constexpr int call_timeout_ms = 10000;
 std::string introspection_xml() {
     return std::string("<node><interface name='") + application_id +
            "'>"
-           "<method name='Toggle'/><method name='Show'/><method name='Hide'/>"
+           "<method name='Toggle'/><method name='Show'/><method name='Hide'/><method name='Quit'/>"
            "</interface></node>";
 }
 
@@ -32,6 +32,7 @@ const char* method_name(RemoteRequest request) {
     case RemoteRequest::toggle: return "Toggle";
     case RemoteRequest::show: return "Show";
     case RemoteRequest::hide: return "Hide";
+    case RemoteRequest::quit: return "Quit";
     }
     return "Toggle";
 }
@@ -49,7 +50,7 @@ RemoteControlState& state() {
 
 void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
                     GDBusMethodInvocation* invocation, gpointer) {
-    for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide}) {
+    for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide, RemoteRequest::quit}) {
         if (g_strcmp0(method, method_name(request)) != 0) continue;
         // Answer first: the caller only needs to know the request arrived.
         g_dbus_method_invocation_return_value(invocation, nullptr);

@@ -49,6 +49,7 @@ std::uint32_t request_number(RemoteRequest request) {
     case RemoteRequest::toggle: return 1;
     case RemoteRequest::show: return 2;
     case RemoteRequest::hide: return 3;
+    case RemoteRequest::quit: return 4;
     }
     return 1;
 }
@@ -59,7 +60,7 @@ LRESULT CALLBACK remote_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     std::uint32_t number = 0;
     if (data == nullptr || data->dwData != request_tag || data->cbData != sizeof number) return FALSE;
     std::memcpy(&number, data->lpData, sizeof number);
-    for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide}) {
+    for (auto request : {RemoteRequest::toggle, RemoteRequest::show, RemoteRequest::hide, RemoteRequest::quit}) {
         if (request_number(request) != number) continue;
         // The sender waits for the answer, not for the work: answer first.
         ReplyMessage(TRUE);
