@@ -2,9 +2,11 @@
 // box's new text and the rows it brings reach the screen in one frame
 // instead of the letter one frame ahead of its rows.
 //
-// Only plain typing is held (an `insertText` input, not composed). The
-// letter's default insertion is cancelled and the new text searched for at
-// once; when the answer comes, `flush` puts the held text into the box
+// Only plain typing is held: a key that types one character, with no
+// modifier and no input method. Its key press is cancelled as a whole, so
+// that the web view neither inserts the letter nor redraws the box for it
+// (a redraw started then would take the next frame away from the rows), and
+// the new text is searched for at once; when the answer comes, `flush` puts the held text into the box
 // through the editing command, so that undo and the caret behave as for any
 // typing, and the rows follow in the same task. The hold is bounded: past
 // `holdLimitMs` the text goes into the box anyway and the rows follow when
@@ -37,31 +39,37 @@ export class LetterHold {
 		return this.#held;
 	}
 
-	onBeforeInput(e: InputEvent): void {
-		if (this.#applying) return;
+	/** Text put into the box some other way (an input method, a paste, a drop) comes after the held text. */
+	onBeforeInput(): void {
+		if (!this.#applying) this.flush();
+	}
+
+	/** A key that types a plain character is held with the others; any other key lets them in first. */
+	onKeyDown(e: KeyboardEvent): void {
 		const input = this.#input();
-		if (!input || e.target !== input || e.inputType !== 'insertText' || e.isComposing || !e.data) {
+		const typesCharacter =
+			[...e.key].length === 1 &&
+			!e.ctrlKey &&
+			!e.metaKey &&
+			!e.altKey &&
+			!e.isComposing &&
+			e.keyCode !== 229 &&
+			e.target === input;
+		if (!input || !typesCharacter || e.defaultPrevented) {
 			this.flush();
 			return;
 		}
 		const value = input.value;
 		const start = input.selectionStart ?? value.length;
 		const end = input.selectionEnd ?? start;
-		const next = value.slice(0, start) + this.#held + e.data + value.slice(end);
+		const next = value.slice(0, start) + this.#held + e.key + value.slice(end);
 		if (!this.#searchAhead(next)) {
 			this.flush();
 			return;
 		}
 		e.preventDefault();
-		this.#held += e.data;
+		this.#held += e.key;
 		this.#timer ??= setTimeout(() => this.flush(), holdLimitMs);
-	}
-
-	/** A key that types a plain character is held with the others; any other key lets them in first. */
-	onKeyDown(e: KeyboardEvent): void {
-		const typesCharacter =
-			e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing && e.keyCode !== 229;
-		if (!typesCharacter) this.flush();
 	}
 
 	/** Puts the held text into the box where the caret was, as typing would. */
