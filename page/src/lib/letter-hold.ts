@@ -5,15 +5,15 @@
 // Only plain typing is held: a key that types one character, with no
 // modifier and no input method. Its key press is cancelled as a whole, so
 // that the web view neither inserts the letter nor redraws the box for it
-// (a redraw started then would take the next frame away from the rows), and
-// the new text is searched for at once; when the answer comes, `flush` puts the held text into the box
-// through the editing command, so that undo and the caret behave as for any
-// typing, and the rows follow in the same task. The hold is bounded: past
-// `holdLimitMs` the text goes into the box anyway and the rows follow when
-// they come. Keys that arrive meanwhile are held with it, in order; any
-// other key, a pointer press or the box losing the focus lets the held text
-// in first. Input-method composition, deletion, paste and drops go through
-// natively, never held.
+// (such a redraw would use up the frame the rows are to come in), and the
+// new text is searched for at once. When the answer comes, `flush` puts the
+// held text into the box through the editing command, so that undo and the
+// caret behave as for any typing, and the rows follow in the same task. The
+// hold is bounded: past `holdLimitMs` the text goes into the box anyway and
+// the rows follow when they come. Keys that arrive meanwhile are held with
+// it, in order; any other key, a pointer press or the box losing the focus
+// lets the held text in first. Input-method composition, deletion, paste
+// and drops go through natively, never held.
 
 export const holdLimitMs = 10;
 
@@ -32,11 +32,6 @@ export class LetterHold {
 	constructor(input: () => HTMLInputElement | null, searchAhead: (next: string) => boolean) {
 		this.#input = input;
 		this.#searchAhead = searchAhead;
-	}
-
-	/** Text typed but not in the box yet. */
-	get held(): string {
-		return this.#held;
 	}
 
 	/** Text put into the box some other way (an input method, a paste, a drop) comes after the held text. */
