@@ -3,6 +3,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS kavri RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The resident program, which `kavri` starts, goes beside it.
+install(TARGETS kavri-resident RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 configure_file(${PROJECT_SOURCE_DIR}/data/kavri.desktop.in ${CMAKE_BINARY_DIR}/${KAVRI_APP_ID}.desktop @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${KAVRI_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

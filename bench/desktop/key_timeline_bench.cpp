@@ -10,7 +10,9 @@
 // "apps" lists 200 plain windows of this process's own second connection,
 // "snippets" 5,000 snippets; "x" and BackSpace are pressed in turn. Every
 // stage is printed as ms after the press: the median over the presses, and
-// the first presses one by one with the regions the X server saw drawn.
+// the first presses one by one with the regions the X server saw drawn;
+// then, per key, how often the echo and the rows came in the same frame
+// (the same DAMAGE report) and the spread of press -> rows on screen.
 // Page times come from performance.now() on the same wall clock as the
 // host's, in whole ms as WebKit rounds them. A SCRIPT, if given, runs in
 // the page first (a style rule, say), to try a change in the real window.
@@ -361,6 +363,12 @@ int main(int argc, char** argv) {
                                              "toolkit drew view after rows",
                                              "X damage, rows on screen"};
     std::map<std::string, std::vector<double>> at;
+    struct KeyFrames {
+        int presses = 0;
+        int same_frame = 0;
+        std::vector<double> rows;
+    };
+    std::map<std::string, KeyFrames> by_key;
     int lost = 0;
     const KeySym keys[] = {XK_x, XK_BackSpace};
     int turn = 0;
@@ -427,10 +435,25 @@ int main(int argc, char** argv) {
             std::printf("%s\n", screen.damages.size() > 4 ? " ..." : "");
         }
         for (const auto& s : stages) at[s].push_back(t[s] - pressed);
+        KeyFrames& frames = by_key[turn ? "x" : "BackSpace"];
+        ++frames.presses;
+        frames.same_frame += screen.echo == screen.rows;
+        frames.rows.push_back(screen.rows - pressed);
     }
     std::printf("\nkey press -> rows, %s, %d presses (%d lost); ms after the XTEST press, median:\n",
                 what == "apps" ? "Apps with 200 windows" : "Snippets with 5,000", presses, lost);
     for (const auto& s : stages) std::printf("  %-32s %7.1f\n", s.c_str(), median(at[s]));
+    for (auto& [key, frames] : by_key) {
+        std::ranges::sort(frames.rows);
+        const auto at_fraction = [&](double q) {
+            return frames.rows[static_cast<std::size_t>(q * static_cast<double>(frames.rows.size() - 1))];
+        };
+        std::printf(
+            "%s: echo and rows in the same frame in %d of %d presses; press -> rows on screen: p10 %.1f, "
+            "median %.1f, p90 %.1f, max %.1f ms\n",
+            key.c_str(), frames.same_frame, frames.presses, at_fraction(0.1), median(frames.rows), at_fraction(0.9),
+            frames.rows.back());
+    }
     if (holder != nullptr) XCloseDisplay(holder);
     fs::remove_all(home);
     return 0;

@@ -20,7 +20,7 @@ enum class CommandLineAction {
     toggle,        // ask the running copy to act as its hotkey does
     show,
     hide,
-    quit,          // ask the running copy to end
+    quit,          // ask the running copy to end, as its tray's quit item does
 };
 
 struct CommandLine {

@@ -13,8 +13,10 @@ namespace kavri::platform {
 /// Main thread only. The text stays on the clipboard while the program runs.
 std::expected<void, std::string> write_clipboard_text(std::string_view text);
 
-/// The thread that looks at the clipboard once a second and records new
-/// texts in a history. Destroying the watcher stops the thread, waking it
+/// The thread that reads the clipboard whenever its content changes hands
+/// (a burst of changes within a few tens of milliseconds is read once) and
+/// records new texts in a history; it sleeps while nothing changes.
+/// Destroying the watcher stops the thread, waking it
 /// from any wait, and returns once it has ended: the history must outlive
 /// the watcher, and after that no thread touches it.
 class ClipboardWatcher {

@@ -3,6 +3,7 @@
 import os
 import stat
 import tempfile
+import time
 
 from conftest import wait_until, window_visible, xdotool
 from desktop_fixtures import clipboard, press_hotkey_until, started  # noqa: F401
@@ -100,3 +101,20 @@ def test_a_large_text_comes_back_whole(kavri, clipboard):
     take_back_row(kavri, 0)
     clipboard.stop()
     wait_until(lambda: clipboard.text() == large, timeout=60, message="the large text back on the clipboard")
+
+
+def test_copies_that_follow_each_other_quickly_are_all_recorded(kavri, clipboard):
+    started(kavri)
+    copy_and_let_the_watcher_look(clipboard, "before the quick copies")
+    # Each copy is replaced a tenth of a second after it was made: a watcher
+    # that looked now and then would miss most of them.
+    owners = []
+    for i in range(10):
+        made = time.monotonic()
+        owners.append(clipboard.copy(f"quick copy {i}"))
+        time.sleep(max(0.0, 0.1 - (time.monotonic() - made)))
+    for owner in owners:
+        clipboard.wait_read(owner)
+    # Newest first: the first quick copy is the tenth row.
+    take_back_row(kavri, 9)
+    wait_until(lambda: clipboard.text() == "quick copy 0", message="the first quick copy on the clipboard")

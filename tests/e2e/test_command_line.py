@@ -3,6 +3,7 @@
 import configparser
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 
@@ -30,6 +31,20 @@ def test_help_and_version_need_no_display(request, kavri_env):
     assert shown.returncode == 0 and shown.stderr == ""
     for option in ("--toggle", "--show", "--hide", "--quit", "--autostart on|off", "--version", "--help"):
         assert option in shown.stdout
+
+
+def test_the_command_line_loads_no_desktop_library(request, kavri_env):
+    # The dynamic linker's own account of the files it loads for each
+    # option that needs no resident program.
+    for args, code in ((["--help"], 0), (["--version"], 0), (["--toggle"], 1), (["--quit"], 1),
+                       (["--autostart", "off"], 0), (["--frobnicate"], 2)):
+        env = {**kavri_env, "LD_DEBUG": "files"}
+        result = run_kavri(request, env, *args)
+        assert result.returncode == code, (args, result.stderr[-500:])
+        loaded = set(re.findall(r"file=(\S+) \[0\];  needed by", result.stderr))
+        assert any(name.startswith("libgio-2.0") for name in loaded), (args, loaded)
+        for library in ("libgtk-3", "libgdk-3", "libwebkit2gtk", "libjavascriptcoregtk", "libX11", "libayatana"):
+            assert not any(name.startswith(library) for name in loaded), (args, library)
 
 
 def test_an_unknown_option_prints_the_usage_and_exits_2_without_a_display(request, kavri_env):

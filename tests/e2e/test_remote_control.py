@@ -1,6 +1,8 @@
 # `kavri --toggle`, `--show` and `--hide` reach the running copy over the
 # session bus and act as its hotkey does, `--quit` ends it as its tray's quit
 # item does; without one they say so.
+import os
+import signal
 import subprocess
 
 from conftest import wait_until, window_visible
@@ -62,6 +64,23 @@ def test_with_none_running_it_says_so_and_exits_1(request, kavri_env):
         assert result.returncode == 1
         assert result.stdout == ""
         assert result.stderr == f"kavri: no kavri is running (nothing owns {APP_ID} on the session bus)\n"
+
+
+def test_a_copy_that_does_not_answer_is_given_up_on_with_a_message(request, kavri):
+    remote_ready(kavri)
+    os.kill(kavri.pid, signal.SIGSTOP)
+    try:
+        result = remote(request, kavri.env, "--toggle")
+    finally:
+        os.kill(kavri.pid, signal.SIGCONT)
+    assert result.returncode == 1
+    assert result.stderr.startswith("kavri: the running kavri did not take the request: ")
+    assert len(result.stderr.splitlines()) == 1
+    # Woken again, it has the request that waited for it and still answers.
+    wid = kavri.window
+    wait_until(lambda: window_visible(wid), message="the waiting --toggle done once the copy runs again")
+    assert remote(request, kavri.env, "--toggle").returncode == 0
+    wait_until(lambda: not window_visible(wid), message="hidden by the next --toggle")
 
 
 def test_without_a_session_bus_it_fails_with_a_clear_message(request, kavri_env, tmp_path):

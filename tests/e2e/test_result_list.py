@@ -1,13 +1,21 @@
 # The result list in the real window: rows fetched again each time the
 # launcher is shown, and a pointer left resting over the list that must not
 # take the selection when the rows scroll under it.
+import json
 import pathlib
+import sys
+import time
 
 import pytest
 
+from conftest import REPO
+
+sys.path.insert(0, str(REPO / "bench"))
+import xbench  # noqa: E402  the X server's own picture of a window, read fast
+
 from conftest import run, type_text, wait_until, window_geometry, window_visible, xdotool
-from desktop_fixtures import (client_windows, opener_log, press_hotkey_until, started,  # noqa: F401
-                              write_settings)
+from desktop_fixtures import (client_windows, clipboard, opener_log, press_hotkey_until,  # noqa: F401
+                              started, write_settings)
 from journey_fixtures import LIST_TOP, LauncherView, near, pixel, pointer_out_of_the_way  # noqa: F401
 
 
@@ -137,3 +145,58 @@ def test_a_resting_pointer_leaves_the_choice_to_the_keys(many_files, opener_log,
         if resting == elsewhere:
             break
     assert rounds[-1][1] == rounds[-1][0], rounds
+
+
+
+def test_a_long_list_stands_still_from_the_first_frame_of_a_show(kavri_env, start_kavri, tmp_path):
+    # More snippets than the list has room for, so it has a scrollbar.
+    folder = pathlib.Path(kavri_env["HOME"]) / ".kavri"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "snippets.json").write_text(json.dumps(
+        [{"title": f"still snippet {i:02d}", "content": f"body {i}", "tags": None} for i in range(60)]))
+    kavri = start_kavri()
+    started(kavri)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    view = LauncherView(kavri.window, tmp_path)
+    xdotool("key", "Tab", "Tab")  # Apps, Files, Snippets
+    wait_until(lambda: view.row_count() >= 15, message="the snippet rows drawn")
+    press_hotkey_until(kavri, "ctrl+space", visible=False)
+    _, _, width, height = window_geometry(kavri.window)
+    strip = (0, LIST_TOP, width, height - LIST_TOP)
+    display = xbench.Display()
+    xdotool("key", "ctrl+space")
+    # Read straight from the X server, every few milliseconds, from the
+    # first frame with rows on: the refresh brings the same rows, so
+    # nothing below the search bar changes (no frame without rows, no
+    # scrollbar fading in and out; the caret blinks above, in the box).
+    frames = []
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and len(frames) < 150:
+        image = display.pixels(kavri.window, strip)
+        if frames or (image and image != image[:4] * (len(image) // 4)):
+            frames.append(image)
+        time.sleep(0.01)
+    assert len(frames) == 150, "the rows were drawn after the show"
+    changed = sum(image != frames[0] for image in frames)
+    assert changed == 0, f"{changed} of {len(frames)} looks differ from the first frame with rows"
+
+
+def test_no_typed_letter_is_lost_or_reordered_while_the_host_is_slow(kavri_env, start_kavri, clipboard, tmp_path):
+    # Enough snippets that every answer takes the host longer than a letter
+    # is held for, typed faster than the answers come.
+    folder = pathlib.Path(kavri_env["HOME"]) / ".kavri"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "snippets.json").write_text(json.dumps(
+        [{"title": f"slow host snippet {i:05d}", "content": "lorem ipsum dolor sit amet " * 8, "tags": ["bench"]}
+         for i in range(20_000)]))
+    kavri = start_kavri()
+    started(kavri)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    view = LauncherView(kavri.window, tmp_path)
+    xdotool("key", "Tab", "Tab")  # Apps, Files, Snippets
+    wait_until(lambda: view.row_count() >= 15, message="the snippet rows drawn")
+    typed = "every letter kept 0123456789 in order"
+    type_text(typed, delay=1)
+    # The box's own text, as the page holds it: selected and copied.
+    xdotool("key", "ctrl+a", "ctrl+c")
+    wait_until(lambda: clipboard.text() == typed, message="the typed text, whole and in order, in the box")

@@ -114,7 +114,7 @@ protected:
         return static_cast<std::size_t>(std::ranges::count(entries, text));
     }
 
-    // The watcher looks once a second; a new text shows within about two.
+    // The watcher reads at once; the bound is for a machine under load.
     bool recorded(const std::string& text) const {
         return pump_until([&] { return front() == text; }, 4s);
     }
@@ -161,6 +161,26 @@ TEST_F(clipboard, large_texts_arrive_whole_in_increments) {
     auto owner = xclip_owner(large);
     ASSERT_TRUE(pump_until([&] { return front().size() == large.size(); }, 8s));
     EXPECT_TRUE(front() == large);
+}
+
+TEST_F(clipboard, owners_that_change_ten_times_a_second_are_each_recorded) {
+    auto before = xclip_owner("before the quick copies");
+    ASSERT_TRUE(recorded("before the quick copies"));
+    // A watcher that looks now and then sees one of these at most: each
+    // stays on the clipboard a tenth of a second.
+    std::vector<std::unique_ptr<Owner>> owners;
+    for (int i = 0; i < 10; ++i) {
+        owners.push_back(std::make_unique<Owner>(Owner{"quick copy " + std::to_string(i), false, 0}));
+        own_clipboard(*owners.back());
+        pump_for(100ms);
+    }
+    ASSERT_TRUE(recorded("quick copy 9"));
+    std::vector<std::string> expected;
+    for (int i = 9; i >= 0; --i) expected.push_back("quick copy " + std::to_string(i));
+    expected.push_back("before the quick copies");
+    EXPECT_EQ(clipboard_history_snapshot(history), expected);
+    for (const auto& owner : owners) EXPECT_EQ(owner->text_reads, 1) << owner->text;
+    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)); // it serves from `owners`
 }
 
 TEST_F(clipboard, unchanged_content_is_read_once) {

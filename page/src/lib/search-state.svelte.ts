@@ -10,6 +10,7 @@ import Globe from '@lucide/svelte/icons/globe';
 import Terminal from '@lucide/svelte/icons/terminal';
 import { appIconFor, type AppIcon } from './app-icon';
 import type { DialogState } from './dialog-state.svelte';
+import { LetterHold } from './letter-hold';
 import {
 	focusWindow,
 	getClipboardHistory,
@@ -78,6 +79,15 @@ export class SearchState {
 	// every keystroke: the page keeps the entries it was last sent, and the
 	// host sends them again only once they have changed.
 	#clipboard: HeldClipboard = { version: 0, entries: [] };
+	// The query and tab a held letter's search was started for: when the
+	// letter reaches the box, the refresh rule finds its rows on their way.
+	#searchedAhead: { query: string; tab: TabId } | null = null;
+
+	/** The search box's typed letters, held until their rows are there (see letter-hold.ts). */
+	readonly letterHold = new LetterHold(
+		() => this.searchInput,
+		(next) => this.#searchAhead(next)
+	);
 
 	readonly dialogs: DialogState;
 	readonly settings: PageSettings;
@@ -102,8 +112,11 @@ export class SearchState {
 		this.results = rows;
 	}
 
-	/** Fetches the rows of a tab for a query and stores them, unless newer rows came first. */
-	async runSearch(query: string, tab: TabId): Promise<void> {
+	/**
+	 * Fetches the rows of a tab for a query and stores them, unless newer rows
+	 * came first; `beforeStore` runs in the same task just before they are.
+	 */
+	async runSearch(query: string, tab: TabId, beforeStore?: () => void): Promise<void> {
 		const ticket = ++this.#ticket;
 		// A failed host call counts as an empty answer, silently.
 		const ask = (answer: Promise<unknown>) => answer.catch(() => []);
@@ -127,6 +140,7 @@ export class SearchState {
 					break;
 			}
 			if (ticket === this.#ticket) {
+				beforeStore?.();
 				this.results = rows;
 				this.resultsQuery = query;
 			}
@@ -159,6 +173,18 @@ export class SearchState {
 		return matchRows(prepared, query);
 	}
 
+	// The tabs whose rows are filtered from an answer on the page are worth
+	// holding a letter for; the Files search waits for the typing to stop,
+	// the Web row needs no answer, and the snippet command opens a dialog.
+	#searchAhead(next: string): boolean {
+		const tab = this.activeTab;
+		if (this.dialogs.open || isSnippetCommand(next)) return false;
+		if (tab !== 'apps' && tab !== 'snippets' && tab !== 'clipboard') return false;
+		this.#searchedAhead = { query: next, tab };
+		void this.runSearch(next, tab, () => this.letterHold.flush());
+		return true;
+	}
+
 	/** Runs the snippet command, or searches again for the current query and tab. */
 	refreshResults(): void {
 		if (isSnippetCommand(this.query)) {
@@ -181,6 +207,9 @@ export class SearchState {
 		const delayed = tab === 'files' && !isBlank(query);
 		const delay = delayed ? this.settings.searchDebounceMs : null;
 		untrack(() => {
+			const ahead = this.#searchedAhead;
+			this.#searchedAhead = null;
+			if (ahead && ahead.query === query && ahead.tab === tab) return;
 			if (this.fileSearchTimer !== null) {
 				clearTimeout(this.fileSearchTimer);
 				this.fileSearchTimer = null;

@@ -1,7 +1,8 @@
 // Writing goes through GTK on the main thread. Watching runs on a thread of
-// its own with a private X connection: once a second it asks whether the
-// CLIPBOARD selection changed hands (XFixes) and only then transfers the
-// text, so a large text sitting on the clipboard is read once.
+// its own with a private X connection that sleeps in poll() until XFixes
+// says the CLIPBOARD selection changed hands, and only then transfers the
+// text: a copy is seen at once, a large text sitting on the clipboard is
+// read once, and an idle clipboard costs no wake-ups at all.
 #include "clipboard.h"
 
 #include "log.h"
@@ -41,6 +42,14 @@ using Clock = std::chrono::steady_clock;
 // How long one answer of the owner may take, and a whole transfer.
 constexpr auto answer_wait = std::chrono::seconds(1);
 constexpr auto transfer_wait = std::chrono::seconds(10);
+// Programs often take the selection several times in a row for one copy
+// (a clipboard manager taking it over, an editor setting it twice), and some
+// change it many times a second: a change is read at once, but reads are at
+// least this far apart, so a burst of changes costs two reads at most.
+constexpr auto burst_wait = std::chrono::milliseconds(30);
+// Between reads of an owner that did not answer, or of the clipboard of a
+// server without XFixes, which tells nothing about changes.
+constexpr auto retry_wait = std::chrono::seconds(1);
 // A list of targets is a few dozen atoms; anything near this is no list.
 constexpr std::size_t targets_byte_limit = std::size_t{64} * 1024;
 
@@ -52,15 +61,19 @@ struct StopSignal {
 
     bool requested() const { return token.stop_requested(); }
 
-    /// Waits for `fd` (or -1: nothing but the stop) until `until`; false
-    /// once a stop was requested.
-    bool wait(int fd, Clock::time_point until) const {
+    /// Waits for `fd` (or -1: nothing but the stop) until `until`, or with
+    /// no `until` for as long as it takes; false once a stop was requested.
+    bool wait(int fd, std::optional<Clock::time_point> until) const {
         for (;;) {
             if (requested()) return false;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-            if (left <= 0) return true;
+            int timeout_ms = -1;
+            if (until) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
+                if (left <= 0) return true;
+                timeout_ms = static_cast<int>(left);
+            }
             std::array<pollfd, 2> fds{{{wake_fd, POLLIN, 0}, {fd, POLLIN, 0}}};
-            const int ready = poll(fds.data(), fd >= 0 ? 2 : 1, static_cast<int>(left));
+            const int ready = poll(fds.data(), fd >= 0 ? 2 : 1, timeout_ms);
             if (ready > 0 && (fds[1].revents & POLLIN)) return !requested();
         }
     }
@@ -118,6 +131,17 @@ public:
         return !m_stop.requested();
     }
 
+    /// Sleeps until the selection changes hands, however long that is;
+    /// false once the watcher is to stop.
+    bool idle_until_changed() {
+        if (!changed()) wait_for([&](const XEvent& e) { return is_owner_change(e); }, std::nullopt);
+        return !m_stop.requested();
+    }
+
+    /// Whether the server reports changes; without XFixes the clipboard can
+    /// only be looked at now and then.
+    bool reports_changes() const { return m_has_xfixes; }
+
     /// True when the clipboard may hold something not yet read.
     bool changed() const { return m_changed || !m_has_xfixes; }
 
@@ -165,7 +189,7 @@ private:
         return text;
     }
 
-    // An owner that did not answer in time is asked again at the next look.
+    // An owner that did not answer in time is asked again later.
     ReadResult keep_changed(ReadResult result) {
         m_changed = true;
         return result;
@@ -176,18 +200,19 @@ private:
                reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == m_clipboard;
     }
 
+    // Every change of the selection that arrives meanwhile is noted, also
+    // while waiting for something else.
     template <typename Predicate>
-    std::optional<XEvent> wait_for(Predicate wanted, Clock::time_point until) {
+    std::optional<XEvent> wait_for(Predicate wanted, std::optional<Clock::time_point> until) {
         for (;;) {
             while (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
-                if (is_owner_change(event))
-                    m_changed = true;
-                else if (wanted(event))
-                    return event;
+                if (is_owner_change(event)) m_changed = true;
+                if (wanted(event)) return event;
             }
-            if (Clock::now() >= until || !m_stop.wait(ConnectionNumber(m_display), until)) return std::nullopt;
+            if ((until && Clock::now() >= *until) || !m_stop.wait(ConnectionNumber(m_display), until))
+                return std::nullopt;
         }
     }
 
@@ -307,12 +332,21 @@ void watch(const std::stop_token& token, ClipboardHistory& history, int wake_fd)
         next_look += std::chrono::seconds(1);
     }
     ClipboardReader reader(display.get(), stop);
+    if (!reader.reports_changes())
+        log_warning(
+            "the X server reports no clipboard changes (no XFixes): the clipboard is looked at once a second");
     std::string last_seen;
-    while (reader.idle_until(next_look)) {
-        next_look = std::max(next_look + std::chrono::seconds(1), Clock::now());
-        if (!reader.changed()) continue;
-        ReadResult text = reader.read_text();
+    // The first look takes whatever was copied before the program started.
+    if (!reader.idle_until(next_look)) return;
+    for (;;) {
+        const auto read_started = Clock::now();
+        const ReadResult text = reader.read_text();
         if (text.status == ReadStatus::ok) record_clipboard_text(history, last_seen, text.bytes);
+        if (text.status == ReadStatus::timeout || !reader.reports_changes()) {
+            if (!reader.idle_until(Clock::now() + retry_wait)) return;
+        }
+        if (!reader.idle_until_changed()) return;
+        if (!reader.idle_until(read_started + burst_wait)) return;
     }
 }
 
