@@ -3,6 +3,7 @@
 #include "app_settings.h"
 #include "event_loop.h"
 #include "file_search.h"
+#include "installed_apps.h"
 #include "launcher_actions.h"
 #include "log.h"
 #include "open_windows.h"
@@ -122,6 +123,37 @@ CommandResult app_get_open_windows(const Json&) {
     return open_windows_to_json(*windows);
 }
 
+Json installed_apps_to_json(const std::vector<InstalledApp>& apps) {
+    Json list = Json::array();
+    for (const InstalledApp& app : apps)
+        list.push_back(Json{{"id", app.id},
+                            {"name", app.name},
+                            {"texts", app.texts},
+                            {"icon", app.icon.empty() ? Json(nullptr) : Json(app.icon)}});
+    return list;
+}
+
+// Asked on every keystroke in the Apps tab, and a thousand applications are
+// some hundred kilobytes: as with the clipboard, a caller that names the
+// version it holds gets {"version", "apps"}, the apps null while they are
+// still those. Without `since` the answer is the same with the apps always
+// given.
+CommandResult app_get_installed_apps(const Json& args) {
+    const auto since = arg_optional_u32(args, "since", "app_get_installed_apps");
+    const InstalledAppList list = installed_apps();
+    // A `since` that is no version counts as not given: the command never fails.
+    const bool unchanged = since && *since == list.version;
+    return Json{{"version", list.version},
+                {"apps", unchanged ? Json(nullptr) : installed_apps_to_json(*list.apps)}};
+}
+
+CommandResult launch_app(const Json& args) {
+    auto id = arg_string(args, "id", "launch_app");
+    if (!id) return failed(id.error());
+    if (auto launched = platform::launch_installed_app(*id); !launched) return failed(launched.error());
+    return Json(nullptr);
+}
+
 } // namespace
 
 CommandPlace host_command_place(std::string_view name) {
@@ -146,6 +178,8 @@ std::vector<Command> host_commands(ClipboardHistory& history) {
         {"open_target", open_target},
         {"get_clipboard_history", [&history](const Json& args) { return get_clipboard_history(history, args); }},
         {"app_get_open_windows", app_get_open_windows},
+        {"app_get_installed_apps", app_get_installed_apps},
+        {"launch_app", launch_app},
     };
 }
 

@@ -4,11 +4,13 @@ import {
 	clipboardAfter,
 	clipboardRows,
 	fileRows,
+	installedAppsAfter,
 	isBlank,
 	isSnippetCommand,
 	matchRows,
 	prepareAppRows,
 	prepareClipboardRows,
+	prepareLaunchRows,
 	prepareSnippetRows,
 	snippetRows,
 	webRows
@@ -199,5 +201,57 @@ describe('clipboardAfter', () => {
 		['null', null]
 	])('rejects %s', (_name, answer) => {
 		expect(() => clipboardAfter(answer, held)).toThrow(TypeError);
+	});
+});
+
+describe('installed applications', () => {
+	const apps = [
+		{
+			id: 'org.gnome.TextEditor.desktop',
+			name: 'テキストエディター',
+			texts: ['Text Editor', 'gnome-text-editor'],
+			icon: null
+		},
+		{ id: 'firefox-esr.desktop', name: 'Firefox ESR', texts: ['Web Browser', 'ウェブ'], icon: 'icon/ab.png' }
+	];
+
+	it.each([
+		['', ['org.gnome.TextEditor.desktop', 'firefox-esr.desktop']],
+		['エディター', ['org.gnome.TextEditor.desktop']],
+		['text editor', ['org.gnome.TextEditor.desktop']],
+		['GNOME-TEXT', ['org.gnome.TextEditor.desktop']],
+		['browser', ['firefox-esr.desktop']],
+		['ウェブ', ['firefox-esr.desktop']],
+		['calc', []]
+	])('%j matches the name or any other text of an application', (query, ids) => {
+		const rows = matchRows(prepareLaunchRows(apps), query);
+		expect(rows.map((r) => (r.type === 'launch' ? r.id : null))).toEqual(ids);
+	});
+
+	it('makes launch rows with the host fields and keeps unchanged ones', () => {
+		const first = prepareLaunchRows(apps);
+		expect(first.rows[1]).toEqual({ type: 'launch', ...apps[1] });
+		const second = prepareLaunchRows([apps[0], { ...apps[1], icon: 'icon/cd.png' }], first);
+		expect(second.rows[0]).toBe(first.rows[0]);
+		expect(second.rows[1]).toEqual({ type: 'launch', ...apps[1], icon: 'icon/cd.png' });
+	});
+
+	it.each([
+		['no texts', [{ id: 'a', name: 'A', icon: null }]],
+		['an id that is a number', [{ id: 1, name: 'A', texts: [], icon: null }]],
+		['an icon that is a number', [{ id: 'a', name: 'A', texts: [], icon: 3 }]]
+	])('rejects an application with %s', (_name, answer) => {
+		expect(() => prepareLaunchRows(answer)).toThrow(TypeError);
+	});
+
+	it('holds the applications while the host says they are current', () => {
+		const held = { version: 2, apps };
+		expect(installedAppsAfter({ version: 2, apps: null }, held)).toBe(held);
+		expect(installedAppsAfter({ version: 3, apps: [apps[0]] }, held)).toEqual({
+			version: 3,
+			apps: [apps[0]]
+		});
+		expect(() => installedAppsAfter({ version: 3, apps: null }, held)).toThrow(TypeError);
+		expect(() => installedAppsAfter(apps, held)).toThrow(TypeError);
 	});
 });

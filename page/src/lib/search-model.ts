@@ -2,7 +2,7 @@
 // page never sorts: rows keep the order of the host's answer.
 
 import { fileName } from './file-name';
-import type { AppResult, ClipboardResult, SearchResult, SnippetResult } from './search-result';
+import type { AppResult, ClipboardResult, LaunchResult, SearchResult, SnippetResult } from './search-result';
 
 /** A query is blank when nothing but white space is left after trimming. */
 export function isBlank(query: string): boolean {
@@ -88,6 +88,51 @@ export function prepareAppRows(answer: unknown, previous?: PreparedRows): Prepar
 		},
 		(row) => [row.app_name, row.title]
 	);
+}
+
+function sameTexts(a: string[], b: unknown): boolean {
+	return Array.isArray(b) && a.length === b.length && a.every((t, i) => t === b[i]);
+}
+
+/** The installed applications: matched by their name and every other text the host gives. */
+export function prepareLaunchRows(answer: unknown, previous?: PreparedRows): PreparedRows {
+	return prepare<LaunchResult>(
+		answer,
+		'installed applications',
+		previous,
+		(entry) => {
+			const a = record(entry, 'installed application');
+			const texts = list(a.texts, 'texts').map((t) => text(t, 'text'));
+			const icon = a.icon == null ? null : text(a.icon, 'icon');
+			return { type: 'launch', id: text(a.id, 'id'), name: text(a.name, 'name'), texts, icon };
+		},
+		(row, entry) => {
+			const a = entry as Record<string, unknown> | null;
+			return (
+				a !== null &&
+				a.id === row.id &&
+				a.name === row.name &&
+				(a.icon ?? null) === row.icon &&
+				sameTexts(row.texts, a.texts)
+			);
+		},
+		(row) => [row.name, ...row.texts]
+	);
+}
+
+/** The installed applications the page holds, and the host's version of them. */
+export type HeldApps = { version: number; apps: unknown[] };
+
+/**
+ * What the page holds after an answer of `app_get_installed_apps` asked with
+ * the version of `held`: the applications sent, or `held` while they are current.
+ */
+export function installedAppsAfter(answer: unknown, held: HeldApps): HeldApps {
+	const { version, apps } = record(answer, 'installed applications');
+	if (typeof version !== 'number') throw new TypeError('installed applications: expected a numeric version');
+	if (apps !== null) return { version, apps: list(apps, 'installed applications') };
+	if (version !== held.version) throw new TypeError('installed applications: none sent for a new version');
+	return held;
 }
 
 export function prepareSnippetRows(answer: unknown, previous?: PreparedRows): PreparedRows {

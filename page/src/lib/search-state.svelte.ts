@@ -13,9 +13,11 @@ import type { DialogState } from './dialog-state.svelte';
 import {
 	focusWindow,
 	getClipboardHistory,
+	getInstalledApps,
 	getOpenWindows,
 	getSnippets,
 	hideWindow,
+	launchApp,
 	openTarget,
 	searchFiles,
 	writeClipboardText
@@ -26,13 +28,16 @@ import { resultKey } from './result-key';
 import {
 	clipboardAfter,
 	fileRows,
+	installedAppsAfter,
 	isBlank,
 	isSnippetCommand,
 	matchRows,
 	prepareAppRows,
 	prepareClipboardRows,
+	prepareLaunchRows,
 	prepareSnippetRows,
 	webRows,
+	type HeldApps,
 	type HeldClipboard,
 	type PreparedRows
 } from './search-model';
@@ -69,11 +74,13 @@ export class SearchState {
 	#ticket = 0;
 	// The last answer of each listing tab, prepared for matching, so that the
 	// next answer only has to look again at the entries that changed.
-	#prepared: Partial<Record<'apps' | 'snippets' | 'clipboard', PreparedRows>> = {};
+	#prepared: Partial<Record<'apps' | 'installed' | 'snippets' | 'clipboard', PreparedRows>> = {};
 	// The clipboard history can hold megabytes of text and is asked for on
 	// every keystroke: the page keeps the entries it was last sent, and the
 	// host sends them again only once they have changed.
 	#clipboard: HeldClipboard = { version: 0, entries: [] };
+	// The same for the installed applications, a thousand on some desktops.
+	#installed: HeldApps = { version: 0, apps: [] };
 
 	readonly dialogs: DialogState;
 	readonly settings: PageSettings;
@@ -106,9 +113,14 @@ export class SearchState {
 		try {
 			let rows: SearchResult[];
 			switch (tab) {
-				case 'apps':
-					rows = this.#match('apps', prepareAppRows, await ask(getOpenWindows()), query);
+				case 'apps': {
+					// The open windows first, as they always were; the
+					// applications that can be started come below them.
+					const [windows, installed] = await Promise.all([ask(getOpenWindows()), this.#installedApps()]);
+					rows = this.#match('apps', prepareAppRows, windows, query);
+					rows = rows.concat(this.#match('installed', prepareLaunchRows, installed, query));
 					break;
+				}
 				case 'files':
 					rows = isBlank(query) ? [] : fileRows(await ask(searchFiles(query)));
 					break;
@@ -141,8 +153,20 @@ export class SearchState {
 		return this.#clipboard.entries;
 	}
 
+	async #installedApps(): Promise<unknown[]> {
+		const held = this.#installed;
+		let answer: unknown;
+		try {
+			answer = await getInstalledApps(held.version);
+		} catch {
+			return held.apps;
+		}
+		this.#installed = installedAppsAfter(answer, held);
+		return this.#installed.apps;
+	}
+
 	#match(
-		tab: 'apps' | 'snippets' | 'clipboard',
+		tab: 'apps' | 'installed' | 'snippets' | 'clipboard',
 		prepare: (answer: unknown, previous?: PreparedRows) => PreparedRows,
 		answer: unknown,
 		query: string
@@ -218,6 +242,10 @@ export class SearchState {
 					break;
 				case 'file':
 					await openTarget(row.path);
+					break;
+				case 'launch':
+					await launchApp(row.id);
+					this.#hide();
 					break;
 				case 'snippet':
 					this.dialogs.viewedSnippet = { title: row.title, content: row.content, tags: row.tags };

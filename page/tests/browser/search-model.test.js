@@ -348,7 +348,9 @@ describe('showing the launcher', () => {
 			await setShown(page, true);
 			await waitForRowKeys(page, after, delay ? delay - 1000 : 5000);
 			await pause(page, 100);
-			assert.equal((await host.calls()).length, asked + 1, 'one host call per showing');
+			// The Apps tab asks for the open windows and for the installed applications.
+			const perShowing = label === 'Apps' ? 2 : 1;
+			assert.equal((await host.calls()).length, asked + perShowing, 'one host call per listing per showing');
 			await close();
 		});
 	}
