@@ -94,7 +94,10 @@ CommandResult open_target(const Json& args) {
 Json open_windows_to_json(const std::vector<OpenWindowInfo>& windows) {
     Json list = Json::array();
     for (const OpenWindowInfo& window : windows)
-        list.push_back(Json{{"id", window.id}, {"title", window.title}, {"app_name", window.app_name}});
+        list.push_back(Json{{"id", window.id},
+                            {"title", window.title},
+                            {"app_name", window.app_name},
+                            {"icon", window.icon.empty() ? Json(nullptr) : Json(window.icon)}});
     return list;
 }
 

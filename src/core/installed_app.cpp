@@ -1,5 +1,7 @@
 #include "installed_app.h"
 
+#include "row_icons.h"
+
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -100,8 +102,12 @@ InstalledAppList installed_apps() {
 
 void publish_installed_apps(std::vector<InstalledApp> apps) {
     auto shared = std::make_shared<const std::vector<InstalledApp>>(std::move(apps));
-    const std::scoped_lock lock(list_lock);
-    current_list = {current_list.version + 1, std::move(shared)};
+    {
+        const std::scoped_lock lock(list_lock);
+        current_list = {current_list.version + 1, std::move(shared)};
+    }
+    // An icon that failed may be there now: its application changed.
+    forget_failed_row_icons();
 }
 
 } // namespace kavri

@@ -148,15 +148,15 @@ TEST_F(null_launcher, the_quit_item_ends_the_loop_with_exit_code_zero) {
 
 TEST_F(null_launcher, the_window_commands_reach_the_desktop_without_a_shell) {
     null_desktop().windows = {
-        {{11, "notes - Editor", "Editor"}, {}},
-        {{12, "panel", "Panel"}, {.dock_or_desktop = true}},
-        {{13, "kavri", "kavri"}, {.own = true}},
-        {{14, "$(touch pwned) - Term", "Term"}, {}},
+        {{11, "notes - Editor", "Editor", {}}, {}},
+        {{12, "panel", "Panel", {}}, {.dock_or_desktop = true}},
+        {{13, "kavri", "kavri", {}}, {.own = true}},
+        {{14, "$(touch pwned) - Term", "Term", {}}, {}},
     };
     const auto listed = command("app_get_open_windows", "{}");
     ASSERT_TRUE(listed);
-    EXPECT_EQ(listed->dump(), R"([{"id":11,"title":"notes - Editor","app_name":"Editor"},)"
-                              R"({"id":14,"title":"$(touch pwned) - Term","app_name":"Term"}])");
+    EXPECT_EQ(listed->dump(), R"([{"id":11,"title":"notes - Editor","app_name":"Editor","icon":null},)"
+                              R"({"id":14,"title":"$(touch pwned) - Term","app_name":"Term","icon":null}])");
 
     ASSERT_TRUE(command("focus_window", R"({"id":14,"appName":"Term"})"));
     ASSERT_TRUE(command("focus_window", R"({"id":99,"appName":"notes"})")) << "gone: matched by title";

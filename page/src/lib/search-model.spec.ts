@@ -135,6 +135,7 @@ describe('answers of an unexpected shape', () => {
 		['apps: not a list', () => appRows({ windows: [] }, '')],
 		['apps: entry without a title', () => appRows([{ id: 1, app_name: 'a' }], '')],
 		['apps: id as text', () => appRows([{ id: '1', app_name: 'a', title: 't' }], '')],
+		['apps: icon as a number', () => appRows([{ id: 1, app_name: 'a', title: 't', icon: 7 }], '')],
 		['files: a number for a path', () => fileRows(['/a', 3])],
 		['snippets: null entry', () => snippetRows([null], '')],
 		['snippets: tags not a list', () => snippetRows([{ title: 't', content: 'c', tags: 'x' }], '')],
@@ -226,6 +227,13 @@ describe('installed applications', () => {
 	])('%j matches the name or any other text of an application', (query, ids) => {
 		const rows = matchRows(prepareLaunchRows(apps), query);
 		expect(rows.map((r) => (r.type === 'launch' ? r.id : null))).toEqual(ids);
+	});
+
+	it('gives a window its icon and reads the window again when the icon changes', () => {
+		const first = prepareAppRows([{ ...windows[0], icon: 'icon/aa.png' }]);
+		expect(first.rows[0]).toEqual({ type: 'app', ...windows[0], icon: 'icon/aa.png' });
+		const second = prepareAppRows([{ ...windows[0], icon: 'icon/bb.png' }], first);
+		expect(second.rows[0]).toEqual({ type: 'app', ...windows[0], icon: 'icon/bb.png' });
 	});
 
 	it('makes launch rows with the host fields and keeps unchanged ones', () => {

@@ -80,11 +80,24 @@ export function prepareAppRows(answer: unknown, previous?: PreparedRows): Prepar
 		(entry) => {
 			const w = record(entry, 'open window');
 			if (typeof w.id !== 'number') throw new TypeError('open window: expected a numeric id');
-			return { type: 'app', id: w.id, app_name: text(w.app_name, 'app_name'), title: text(w.title, 'title') };
+			const row: AppResult = {
+				type: 'app',
+				id: w.id,
+				app_name: text(w.app_name, 'app_name'),
+				title: text(w.title, 'title')
+			};
+			if (w.icon != null) row.icon = text(w.icon, 'icon');
+			return row;
 		},
 		(row, entry) => {
 			const w = entry as Record<string, unknown> | null;
-			return w !== null && w.id === row.id && w.app_name === row.app_name && w.title === row.title;
+			return (
+				w !== null &&
+				w.id === row.id &&
+				w.app_name === row.app_name &&
+				w.title === row.title &&
+				(w.icon ?? undefined) === row.icon
+			);
 		},
 		(row) => [row.app_name, row.title]
 	);

@@ -6,14 +6,17 @@
 #include "launch_context.h"
 #include "log.h"
 #include "owned.h"
+#include "row_icons_linux.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <future>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,6 +81,10 @@ InstalledApp read_app(GDesktopAppInfo* info) {
     add_list(texts, g_desktop_app_info_get_string(info, "Keywords"));
     texts.push_back(program_name_from_exec(owned_text(g_desktop_app_info_get_string(info, "Exec"))));
     app.texts = distinct_texts(app.name, std::move(texts));
+    if (GIcon* icon = g_app_info_get_icon(G_APP_INFO(info))) {
+        const GCharOwned text(g_icon_to_string(icon));
+        if (text) app.icon = theme_icon_path(text.get());
+    }
     return app;
 }
 
@@ -87,6 +94,8 @@ InstalledApp read_app(GDesktopAppInfo* info) {
 std::vector<InstalledApp> list_apps() {
     GList* all = g_app_info_get_all();
     std::vector<std::pair<std::string, InstalledApp>> keyed;
+    // A window without pixels of its own shows its application's icon.
+    std::unordered_map<std::string, std::string> class_icons;
     for (GList* item = all; item != nullptr; item = item->next) {
         auto* info = static_cast<GAppInfo*>(item->data);
         if (!G_IS_DESKTOP_APP_INFO(info) || !g_app_info_should_show(info) ||
@@ -94,9 +103,17 @@ std::vector<InstalledApp> list_apps() {
             continue;
         InstalledApp app = read_app(G_DESKTOP_APP_INFO(info));
         if (app.id.empty() || app.name.empty()) continue;
+        if (!app.icon.empty()) {
+            const char* wm_class = g_desktop_app_info_get_startup_wm_class(G_DESKTOP_APP_INFO(info));
+            std::string window_class = wm_class != nullptr ? wm_class : app.id.substr(0, app.id.rfind(".desktop"));
+            std::ranges::transform(window_class, window_class.begin(),
+                                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            class_icons.try_emplace(std::move(window_class), app.icon);
+        }
         keyed.emplace_back(owned_text(g_utf8_collate_key(app.name.c_str(), -1)), std::move(app));
     }
     g_list_free_full(all, g_object_unref);
+    set_window_class_icons(std::move(class_icons));
     // In the user's alphabetical order, so the list reads the same every time.
     std::ranges::sort(keyed, {}, [](const auto& entry) { return std::string_view(entry.first); });
     std::vector<InstalledApp> apps;

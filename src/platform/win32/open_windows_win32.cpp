@@ -111,7 +111,7 @@ BOOL CALLBACK add_window(HWND window, LPARAM context) {
     if (title.empty()) return TRUE;
     auto name = listing.names.find(process);
     if (name == listing.names.end()) name = listing.names.emplace(process, process_name(process)).first;
-    listing.rows.push_back(OpenWindowInfo{id_of(window), std::move(title), name->second});
+    listing.rows.push_back(OpenWindowInfo{id_of(window), std::move(title), name->second, {}});
     return TRUE;
 }
 
