@@ -2,6 +2,7 @@
 
 #include "app_settings.h"
 #include "event_loop.h"
+#include "file_icons.h"
 #include "file_search.h"
 #include "installed_apps.h"
 #include "launcher_actions.h"
@@ -157,6 +158,21 @@ CommandResult launch_app(const Json& args) {
     return Json(nullptr);
 }
 
+// The Files tab asks once per answer of search_files, with its paths: the
+// icon of each (its path on the page, or null), in the same order.
+CommandResult get_file_icons(const Json& args) {
+    auto paths = arg_optional_strings(args, "paths", "get_file_icons");
+    if (!paths) return failed(paths.error());
+    Json icons = Json::array();
+    for (const std::string& path : paths->value_or(std::vector<std::string>{})) {
+        const std::size_t slash = path.find_last_of("/\\");
+        const std::string icon =
+            platform::file_type_icon(slash == std::string::npos ? path : path.substr(slash + 1));
+        icons.push_back(icon.empty() ? Json(nullptr) : Json(icon));
+    }
+    return icons;
+}
+
 } // namespace
 
 CommandPlace host_command_place(std::string_view name) {
@@ -183,6 +199,7 @@ std::vector<Command> host_commands(ClipboardHistory& history) {
         {"app_get_open_windows", app_get_open_windows},
         {"app_get_installed_apps", app_get_installed_apps},
         {"launch_app", launch_app},
+        {"get_file_icons", get_file_icons},
     };
 }
 

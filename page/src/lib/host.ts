@@ -94,6 +94,11 @@ export async function launchApp(id: string): Promise<void> {
 	await invoke('launch_app', { id });
 }
 
+/** The icon of each path's content type, guessed from its name: a path on the page's origin, or null. */
+export function getFileIcons(paths: string[]): Promise<unknown> {
+	return invoke('get_file_icons', { paths });
+}
+
 /** Paths already matched by the host; the query goes as typed. */
 export function searchFiles(query: string): Promise<unknown> {
 	return invoke('search_files', { query });

@@ -5,6 +5,7 @@ import {
 	clipboardRows,
 	fileRows,
 	installedAppsAfter,
+	withFileIcons,
 	isBlank,
 	isSnippetCommand,
 	matchRows,
@@ -261,5 +262,23 @@ describe('installed applications', () => {
 		});
 		expect(() => installedAppsAfter({ version: 3, apps: null }, held)).toThrow(TypeError);
 		expect(() => installedAppsAfter(apps, held)).toThrow(TypeError);
+	});
+});
+
+describe('withFileIcons', () => {
+	it('gives each file row its icon and keeps the rows without one', () => {
+		const rows = fileRows(['/a/notes.txt', '/a/README', '/a/photo.png']);
+		const iconed = withFileIcons(rows, ['icon/0000000000000001.png', null, 'icon/0000000000000002.png']);
+		expect(iconed[0]).toEqual({ ...rows[0], icon: 'icon/0000000000000001.png' });
+		expect(iconed[1]).toBe(rows[1]);
+		expect(iconed[2]).toEqual({ ...rows[2], icon: 'icon/0000000000000002.png' });
+	});
+
+	it.each([
+		['fewer icons than rows', [null]],
+		['an icon that is a number', [1, null]],
+		['no list', { icons: [] }]
+	])('rejects %s', (_name, answer) => {
+		expect(() => withFileIcons(fileRows(['/a', '/b']), answer)).toThrow(TypeError);
 	});
 });

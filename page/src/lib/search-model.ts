@@ -215,6 +215,20 @@ export function fileRows(answer: unknown): SearchResult[] {
 	});
 }
 
+/**
+ * The file rows with the icons of an answer of `get_file_icons` asked with
+ * their paths; rows without one stay as they are (and the very same object).
+ */
+export function withFileIcons(rows: SearchResult[], answer: unknown): SearchResult[] {
+	const icons = list(answer, 'file icons');
+	if (icons.length !== rows.length) throw new TypeError('file icons: one per row expected');
+	return rows.map((row, i) => {
+		const icon = icons[i];
+		if (icon == null || row.type !== 'file') return row;
+		return { ...row, icon: text(icon, 'file icon') };
+	});
+}
+
 export function snippetRows(answer: unknown, query: string): SearchResult[] {
 	return matchRows(prepareSnippetRows(answer), query);
 }

@@ -2,7 +2,7 @@
 
 /** An open window; `icon`, when it has one, is a path on the page's origin. */
 export type AppResult = { type: 'app'; id: number; app_name: string; title: string; icon?: string };
-export type FileResult = { type: 'file'; path: string; name: string };
+export type FileResult = { type: 'file'; path: string; name: string; icon?: string };
 export type SnippetResult = { type: 'snippet'; title: string; content: string; tags: string[] | null };
 export type WebResult = { type: 'web'; query: string };
 export type ClipboardResult = { type: 'clipboard'; text: string };

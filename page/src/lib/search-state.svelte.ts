@@ -13,6 +13,7 @@ import type { DialogState } from './dialog-state.svelte';
 import {
 	focusWindow,
 	getClipboardHistory,
+	getFileIcons,
 	getInstalledApps,
 	getOpenWindows,
 	getSnippets,
@@ -37,6 +38,7 @@ import {
 	prepareLaunchRows,
 	prepareSnippetRows,
 	webRows,
+	withFileIcons,
 	type HeldApps,
 	type HeldClipboard,
 	type PreparedRows
@@ -134,7 +136,27 @@ export class SearchState {
 					rows = this.#match('clipboard', prepareClipboardRows, await this.#clipboardEntries(), query);
 					break;
 			}
-			if (ticket === this.#ticket) this.results = rows;
+			if (ticket === this.#ticket) {
+				this.results = rows;
+				if (tab === 'files' && rows.length > 0) void this.#addFileIcons(rows, ticket);
+			}
+		} catch (err) {
+			console.error('Search failed:', err);
+		}
+	}
+
+	// The icons come after the rows, which never wait for them; rows newer
+	// than these keep theirs.
+	async #addFileIcons(rows: SearchResult[], ticket: number): Promise<void> {
+		const paths = rows.map((row) => (row.type === 'file' ? row.path : ''));
+		let answer: unknown;
+		try {
+			answer = await getFileIcons(paths);
+		} catch {
+			return; // the rows keep their generic pictures
+		}
+		try {
+			if (ticket === this.#ticket && this.results === rows) this.results = withFileIcons(rows, answer);
 		} catch (err) {
 			console.error('Search failed:', err);
 		}

@@ -131,6 +131,10 @@ export function installHostDouble(initial, pageDefaults) {
 			const version = double.appsVersion;
 			return { version, apps: u32(a.since) && a.since === version ? null : double.state.apps };
 		},
+		get_file_icons: (a) => {
+			if (!Array.isArray(a.paths)) throw 'invalid args `paths` for command `get_file_icons`';
+			return a.paths.map(() => null);
+		},
 		launch_app: (a) => {
 			const id = requireString(a, 'id', 'launch_app');
 			if (!double.state.apps.some((app) => app.id === id)) throw `no such application: ${id}`;
