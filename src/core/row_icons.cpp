@@ -1,5 +1,6 @@
 #include "row_icons.h"
 
+#include <deque>
 #include <list>
 #include <mutex>
 #include <set>
@@ -34,6 +35,7 @@ std::string key_of(const IconSource& source) {
 struct Icons {
     std::mutex lock;
     std::unordered_map<std::string, IconSource> sources;
+    std::deque<std::string> source_order; // oldest first
     // Most recently used first.
     std::list<std::pair<std::string, std::string>> made;
     std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator> made_by_key;
@@ -53,7 +55,11 @@ std::string register_row_icon(const IconSource& source) {
     Icons& state = icons();
     {
         const std::scoped_lock lock(state.lock);
-        state.sources.try_emplace(key, source);
+        if (state.sources.try_emplace(key, source).second) state.source_order.push_back(key);
+        while (state.source_order.size() > row_icon_sources) {
+            state.sources.erase(state.source_order.front());
+            state.source_order.pop_front();
+        }
     }
     return "icon/" + key + ".png";
 }

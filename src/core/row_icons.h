@@ -35,7 +35,10 @@ struct IconSource {
 };
 
 /// Remembers the source and returns its page path, "icon/<16 hex>.png".
+/// Only the last `row_icon_sources` sources are remembered: a window whose
+/// icon keeps changing must not fill the memory. An older path is not found.
 std::string register_row_icon(const IconSource& source);
+inline constexpr std::size_t row_icon_sources = 4096;
 
 /// The key of an icon path ("icon/<key>.png", with or without a leading
 /// "/"); nullopt for every other path.

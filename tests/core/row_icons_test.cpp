@@ -62,6 +62,14 @@ TEST(row_icons, the_same_icon_has_one_path_and_paths_name_only_icons) {
         EXPECT_FALSE(row_icon_key(other)) << other;
 }
 
+TEST(row_icons, only_the_latest_sources_are_remembered) {
+    const auto path_of = [](std::uint32_t n) { return register_row_icon({.name = {}, .pixels = {1, 1, {n}}}); };
+    const auto first = row_icon_key(path_of(0));
+    for (std::uint32_t n = 1; n <= row_icon_sources; ++n) path_of(n);
+    EXPECT_FALSE(row_icon_source(*first)) << "the oldest is forgotten";
+    EXPECT_TRUE(row_icon_source(*row_icon_key(path_of(row_icon_sources))));
+}
+
 TEST(row_icons, the_cache_keeps_to_its_bound_dropping_the_least_recently_used) {
     const std::string big(row_icon_cache_bytes / 3, 'x');
     for (const char* key : {"k1", "k2", "k3"}) cache_row_icon(key, big);
