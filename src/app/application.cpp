@@ -8,6 +8,7 @@
 #include "event_loop.h"
 #include "host_commands.h"
 #include "hotkey.h"
+#include "installed_apps.h"
 #include "launcher_actions.h"
 #include "launcher_window.h"
 #ifdef _WIN32
@@ -36,6 +37,10 @@ std::expected<platform::ClipboardWatcher, std::string> run_startup_hook(Clipboar
     rebuild_tray_reporting();
     auto watcher = platform::start_clipboard_watcher(history);
     if (watcher) register_startup_hotkey();
+    // Listing the applications competes with the page's own start-up for
+    // the disk and the processor, and the first list is wanted only once
+    // the page asks for rows: it starts once the page is in.
+    platform::when_launcher_page_loaded(platform::start_installed_apps_listing);
     return watcher;
 }
 

@@ -2,7 +2,9 @@
 
 #include "app_settings.h"
 #include "event_loop.h"
+#include "file_icons.h"
 #include "file_search.h"
+#include "installed_apps.h"
 #include "launcher_actions.h"
 #include "log.h"
 #include "open_windows.h"
@@ -93,7 +95,10 @@ CommandResult open_target(const Json& args) {
 Json open_windows_to_json(const std::vector<OpenWindowInfo>& windows) {
     Json list = Json::array();
     for (const OpenWindowInfo& window : windows)
-        list.push_back(Json{{"id", window.id}, {"title", window.title}, {"app_name", window.app_name}});
+        list.push_back(Json{{"id", window.id},
+                            {"title", window.title},
+                            {"app_name", window.app_name},
+                            {"icon", window.icon.empty() ? Json(nullptr) : Json(window.icon)}});
     return list;
 }
 
@@ -120,6 +125,52 @@ CommandResult app_get_open_windows(const Json&) {
         return open_windows_to_json({});
     }
     return open_windows_to_json(*windows);
+}
+
+Json installed_apps_to_json(const std::vector<InstalledApp>& apps) {
+    Json list = Json::array();
+    for (const InstalledApp& app : apps)
+        list.push_back(Json{{"id", app.id},
+                            {"name", app.name},
+                            {"texts", app.texts},
+                            {"icon", app.icon.empty() ? Json(nullptr) : Json(app.icon)}});
+    return list;
+}
+
+// Asked on every keystroke in the Apps tab, and a thousand applications are
+// some hundred kilobytes: as with the clipboard, a caller that names the
+// version it holds gets {"version", "apps"}, the apps null while they are
+// still those. Without `since` the answer is the same with the apps always
+// given.
+CommandResult app_get_installed_apps(const Json& args) {
+    const auto since = arg_optional_u32(args, "since", "app_get_installed_apps");
+    const InstalledAppList list = installed_apps();
+    // A `since` that is no version counts as not given: the command never fails.
+    const bool unchanged = since && *since == list.version;
+    return Json{{"version", list.version},
+                {"apps", unchanged ? Json(nullptr) : installed_apps_to_json(*list.apps)}};
+}
+
+CommandResult launch_app(const Json& args) {
+    auto id = arg_string(args, "id", "launch_app");
+    if (!id) return failed(id.error());
+    if (auto launched = platform::launch_installed_app(*id); !launched) return failed(launched.error());
+    return Json(nullptr);
+}
+
+// The Files tab asks once per answer of search_files, with its paths: the
+// icon of each (its path on the page, or null), in the same order.
+CommandResult get_file_icons(const Json& args) {
+    auto paths = arg_optional_strings(args, "paths", "get_file_icons");
+    if (!paths) return failed(paths.error());
+    Json icons = Json::array();
+    for (const std::string& path : paths->value_or(std::vector<std::string>{})) {
+        const std::size_t slash = path.find_last_of("/\\");
+        const std::string icon =
+            platform::file_type_icon(slash == std::string::npos ? path : path.substr(slash + 1));
+        icons.push_back(icon.empty() ? Json(nullptr) : Json(icon));
+    }
+    return icons;
 }
 
 } // namespace
@@ -152,6 +203,9 @@ std::vector<Command> host_commands(ClipboardHistory& history) {
         {"open_target", open_target},
         {"get_clipboard_history", [&history](const Json& args) { return get_clipboard_history(history, args); }},
         {"app_get_open_windows", app_get_open_windows},
+        {"app_get_installed_apps", app_get_installed_apps},
+        {"launch_app", launch_app},
+        {"get_file_icons", get_file_icons},
     };
 }
 

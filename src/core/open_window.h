@@ -10,6 +10,7 @@ struct OpenWindowInfo {
     std::uint32_t id = 0;
     std::string title;
     std::string app_name;
+    std::string icon; // page path of its icon ("icon/<hash>.png"), empty for none
 
     bool operator==(const OpenWindowInfo&) const = default;
 };

@@ -1,4 +1,6 @@
 #include "open_windows.h"
+#include "row_icons.h"
+#include "row_icons_linux.h"
 
 #include "desktop_test_support.h"
 
@@ -54,12 +56,15 @@ TEST(open_windows, titles_and_application_names_decoded_from_each_encoding) {
     })) << "no window titled 日本語のタイトル";
     EXPECT_EQ(jp->app_name, "Xmessage");
 
-    EXPECT_EQ(listed(alpha), (OpenWindowInfo{static_cast<std::uint32_t>(alpha), "Alpha Window", "Xmessage"}));
+    // The icons are another test's: the window manager may give every window one.
+    EXPECT_EQ(listed(alpha)->title, "Alpha Window");
+    EXPECT_EQ(listed(alpha)->app_name, "Xmessage");
     EXPECT_EQ(listed(latin)->title, "Caf\u00e9 au lait");
     EXPECT_EQ(listed(net_name)->title, "ネットの名前");
     EXPECT_EQ(listed(net_name)->app_name, "NetNamed");
     EXPECT_EQ(listed(bad_utf8)->title, "bad \uFFFD name");
-    EXPECT_EQ(listed(untitled), (OpenWindowInfo{static_cast<std::uint32_t>(untitled), "", "Untitled"}));
+    EXPECT_EQ(listed(untitled)->title, "");
+    EXPECT_EQ(listed(untitled)->app_name, "Untitled");
     for (Window w : {net_name, bad_utf8, untitled}) destroy_window(w);
 }
 
@@ -208,6 +213,40 @@ TEST(open_windows, names_full_of_quotes_and_shell_syntax_are_only_text) {
     EXPECT_FALSE(std::filesystem::exists(marker));
     destroy_window(plain);
     destroy_window(target);
+}
+
+// Two windows with the same pixels of their own share one icon path, the
+// pixels of the size nearest above the row's; another picture gets another.
+TEST(open_windows, a_window_with_pixels_of_its_own_gets_their_icon) {
+    Display* d = test_display();
+    auto set_icon = [&](Window w, const std::vector<unsigned long>& values) {
+        std::vector<long> items(values.begin(), values.end());
+        XChangeProperty(d, w, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+        XFlush(d);
+    };
+    // A 16 px and a 64 px image; a row wants at least 20.
+    std::vector<unsigned long> icon{16, 16};
+    icon.insert(icon.end(), 16 * 16, 0xff00ff00);
+    icon.insert(icon.end(), {64, 64});
+    icon.insert(icon.end(), 64 * 64, 0xffff0000);
+    std::vector<unsigned long> other = icon;
+    other.back() = 0xff0000ff;
+    const Window first = make_window({"icon one", std::nullopt, {}, {}, "IconTest"});
+    const Window second = make_window({"icon two", std::nullopt, {}, {}, "IconTest"});
+    const Window third = make_window({"icon three", std::nullopt, {}, {}, "IconTest"});
+    set_icon(first, icon);
+    set_icon(second, icon);
+    set_icon(third, other);
+    for (Window w : {first, second, third}) wait_managed(w);
+    const std::string expected =
+        register_row_icon({.name = {}, .pixels = *pick_net_wm_icon(icon, row_icon_size * row_icon_scale())});
+    EXPECT_TRUE(pump_until([&] {
+        const auto a = listed(first), b = listed(second), c = listed(third);
+        return a && b && c && a->icon == expected && b->icon == expected && !c->icon.empty() && c->icon != expected;
+    })) << listed(first)->icon
+        << " " << listed(second)->icon << " " << listed(third)->icon;
+    for (Window w : {first, second, third}) destroy_window(w);
 }
 
 } // namespace

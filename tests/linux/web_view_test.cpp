@@ -5,10 +5,13 @@
 #include "data_dir.h"
 #include "desktop_test_support.h"
 #include "host_commands.h"
+#include "installed_app.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
+#include "linux/row_icons_linux.h"
 #include "page_bridge.h"
 #include "page_requests.h"
+#include "row_icons.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, ...) would clash with its names.
@@ -312,7 +315,7 @@ TEST_F(WebViewTest, OpenWindowsComeAsRecordsAndFocusWindowAlwaysAnswersNull) {
     ASSERT_TRUE(listed) << "the probe window was not listed";
     std::vector<std::string> keys;
     for (const auto& [key, value] : probe.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "title", "app_name"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "title", "app_name", "icon"}));
     EXPECT_TRUE(probe["id"].is_number_unsigned());
     EXPECT_TRUE(probe["app_name"].is_string());
 
@@ -526,6 +529,60 @@ TEST_F(WebViewTest, ScriptsAndImagesComeWithTheirContentTypes) {
         return JSON.stringify({ script: await type(script), icon: await type('/favicon.png') });)js");
     EXPECT_NE(types["script"].get<std::string>().find("text/javascript"), std::string::npos) << types.dump();
     EXPECT_NE(types["icon"].get<std::string>().find("image/png"), std::string::npos) << types.dump();
+}
+
+// Fifty installed applications with one icon, bigger than a row's: the page
+// asks for it once, however many rows show it, and gets it at the row's size.
+TEST_F(WebViewTest, FiftyRowsWithOneIconMakeOneIconRequest) {
+    const fs::path picture = home() / "big-icon.png";
+    {
+        GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 96, 96);
+        gdk_pixbuf_fill(big, 0xd02020ff);
+        ASSERT_TRUE(gdk_pixbuf_save(big, picture.c_str(), "png", nullptr, nullptr));
+        g_object_unref(big);
+    }
+    GFile* file = g_file_new_for_path(picture.c_str());
+    GIcon* icon = g_file_icon_new(file);
+    gchar* icon_text = g_icon_to_string(icon);
+    const std::string path = platform::theme_icon_path(icon_text);
+    g_free(icon_text);
+    g_object_unref(icon);
+    g_object_unref(file);
+    std::vector<InstalledApp> apps;
+    for (int i = 0; i < 50; ++i)
+        apps.push_back({.id = "icon-app-" + std::to_string(i) + ".desktop",
+                        .name = "Icon app " + std::to_string(i),
+                        .texts = {},
+                        .icon = path});
+    publish_installed_apps(std::move(apps));
+    ASSERT_TRUE(platform::show_launcher_window());
+    const std::size_t before = platform::row_icon_requests();
+    load_and_wait(std::string(app_origin));
+
+    const Json seen = run_js_json(R"js(
+        const until = async (done) => {
+          for (let i = 0; i < 400; i++) { if (done()) return true; await new Promise((r) => setTimeout(r, 25)); }
+          return false;
+        };
+        const shown = () => [...document.querySelectorAll('img.row-icon')].filter(
+          (img) => img.complete && img.naturalWidth > 0 && !img.classList.contains('hidden'));
+        const first = await until(() => shown().length >= 10);
+        const list = document.querySelector('[role=listbox]');
+        list.scrollTop = list.scrollHeight;
+        const last = await until(() => {
+          const row = document.querySelector('[aria-posinset="' + list.querySelectorAll('[role=option]')[0]
+            .getAttribute('aria-setsize') + '"]');
+          const img = row && row.querySelector('img.row-icon');
+          return img && img.complete && img.naturalWidth > 0 && !img.classList.contains('hidden');
+        });
+        const img = shown()[0];
+        return JSON.stringify({ first, last, rows: list.querySelectorAll('[role=option]').length,
+                                width: img ? img.naturalWidth : 0 });)js");
+    EXPECT_EQ(seen["first"], true) << seen.dump();
+    EXPECT_EQ(seen["last"], true) << "the last row's icon after scrolling: " << seen.dump();
+    EXPECT_LE(seen["width"].get<int>(), row_icon_size * platform::row_icon_scale()) << seen.dump();
+    EXPECT_EQ(platform::row_icon_requests() - before, 1u);
+    publish_installed_apps({});
 }
 
 TEST_F(WebViewTest, AnAddressOtherThanTheRootShowsTheNotFoundErrorPage) {

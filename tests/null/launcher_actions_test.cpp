@@ -8,6 +8,7 @@
 #include "event_loop.h"
 #include "host_commands.h"
 #include "hotkey.h"
+#include "installed_apps.h"
 #include "launcher_window.h"
 #include "null_desktop.h"
 
@@ -147,15 +148,15 @@ TEST_F(null_launcher, the_quit_item_ends_the_loop_with_exit_code_zero) {
 
 TEST_F(null_launcher, the_window_commands_reach_the_desktop_without_a_shell) {
     null_desktop().windows = {
-        {{11, "notes - Editor", "Editor"}, {}},
-        {{12, "panel", "Panel"}, {.dock_or_desktop = true}},
-        {{13, "kavri", "kavri"}, {.own = true}},
-        {{14, "$(touch pwned) - Term", "Term"}, {}},
+        {{11, "notes - Editor", "Editor", {}}, {}},
+        {{12, "panel", "Panel", {}}, {.dock_or_desktop = true}},
+        {{13, "kavri", "kavri", {}}, {.own = true}},
+        {{14, "$(touch pwned) - Term", "Term", {}}, {}},
     };
     const auto listed = command("app_get_open_windows", "{}");
     ASSERT_TRUE(listed);
-    EXPECT_EQ(listed->dump(), R"([{"id":11,"title":"notes - Editor","app_name":"Editor"},)"
-                              R"({"id":14,"title":"$(touch pwned) - Term","app_name":"Term"}])");
+    EXPECT_EQ(listed->dump(), R"([{"id":11,"title":"notes - Editor","app_name":"Editor","icon":null},)"
+                              R"({"id":14,"title":"$(touch pwned) - Term","app_name":"Term","icon":null}])");
 
     ASSERT_TRUE(command("focus_window", R"({"id":14,"appName":"Term"})"));
     ASSERT_TRUE(command("focus_window", R"({"id":99,"appName":"notes"})")) << "gone: matched by title";
@@ -164,6 +165,29 @@ TEST_F(null_launcher, the_window_commands_reach_the_desktop_without_a_shell) {
     ASSERT_TRUE(command("open_target", R"({"path":"/tmp/a file.txt"})"));
     EXPECT_EQ(null_desktop().opened, std::vector<std::string>{"/tmp/a file.txt"});
     EXPECT_FALSE(command("open_target", R"({"path":7})"));
+}
+
+// The page holds the applications it was sent and asks with their version:
+// the list travels again only once it has changed.
+TEST_F(null_launcher, installed_apps_travel_once_per_version_and_start_by_id) {
+    null_desktop().installed_apps = {{.id = "a.desktop", .name = "エー", .texts = {"A", "aprog"}, .icon = ""},
+                                     {.id = "b.desktop", .name = "B", .texts = {}, .icon = "icon/0f.png"}};
+    platform::start_installed_apps_listing();
+    const auto first = command("app_get_installed_apps", R"({"since":0})");
+    ASSERT_TRUE(first);
+    const auto version = (*first)["version"].get<std::uint32_t>();
+    EXPECT_EQ((*first)["apps"], Json::parse(R"([{"id":"a.desktop","name":"エー","texts":["A","aprog"],"icon":null},
+                                                {"id":"b.desktop","name":"B","texts":[],"icon":"icon/0f.png"}])"));
+    const auto again = command("app_get_installed_apps", R"({"since":)" + std::to_string(version) + "}");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, (Json{{"version", version}, {"apps", nullptr}}));
+
+    ASSERT_TRUE(command("launch_app", R"({"id":"b.desktop"})"));
+    EXPECT_EQ(null_desktop().launched, (std::vector<std::string>{"b.desktop"}));
+    const auto refused = command("launch_app", R"({"id":"gone.desktop"})");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), Json("no such application: gone.desktop"));
+    EXPECT_FALSE(command("launch_app", "{}"));
 }
 
 } // namespace

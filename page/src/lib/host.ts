@@ -81,6 +81,24 @@ export function getOpenWindows(): Promise<unknown> {
 	return invoke('app_get_open_windows');
 }
 
+/**
+ * Asked with the version of the applications the page holds (0 for none),
+ * the host answers `{ version, apps }`, apps null while they are still those.
+ */
+export function getInstalledApps(since: number): Promise<unknown> {
+	return invoke('app_get_installed_apps', { since });
+}
+
+/** Starts an installed application; rejects with the system's error text. */
+export async function launchApp(id: string): Promise<void> {
+	await invoke('launch_app', { id });
+}
+
+/** The icon of each path's content type, guessed from its name: a path on the page's origin, or null. */
+export function getFileIcons(paths: string[]): Promise<unknown> {
+	return invoke('get_file_icons', { paths });
+}
+
 /** Paths already matched by the host; the query goes as typed. */
 export function searchFiles(query: string): Promise<unknown> {
 	return invoke('search_files', { query });

@@ -14,6 +14,8 @@ export function resultKey(row: SearchResult): string {
 			return `clip-${row.text}`;
 		case 'file':
 			return `file-${row.path}`;
+		case 'launch':
+			return `launch-${row.id}`;
 	}
 }
 

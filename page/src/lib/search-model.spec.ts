@@ -4,11 +4,14 @@ import {
 	clipboardAfter,
 	clipboardRows,
 	fileRows,
+	installedAppsAfter,
+	withFileIcons,
 	isBlank,
 	isSnippetCommand,
 	matchRows,
 	prepareAppRows,
 	prepareClipboardRows,
+	prepareLaunchRows,
 	prepareSnippetRows,
 	snippetRows,
 	webRows
@@ -137,6 +140,7 @@ describe('answers of an unexpected shape', () => {
 		['apps: not a list', () => appRows({ windows: [] }, '')],
 		['apps: entry without a title', () => appRows([{ id: 1, app_name: 'a' }], '')],
 		['apps: id as text', () => appRows([{ id: '1', app_name: 'a', title: 't' }], '')],
+		['apps: icon as a number', () => appRows([{ id: 1, app_name: 'a', title: 't', icon: 7 }], '')],
 		['files: a number for a path', () => fileRows(['/a', 3])],
 		['snippets: null entry', () => snippetRows([null], '')],
 		['snippets: tags not a list', () => snippetRows([{ title: 't', content: 'c', tags: 'x' }], '')],
@@ -203,5 +207,82 @@ describe('clipboardAfter', () => {
 		['null', null]
 	])('rejects %s', (_name, answer) => {
 		expect(() => clipboardAfter(answer, held)).toThrow(TypeError);
+	});
+});
+
+describe('installed applications', () => {
+	const apps = [
+		{
+			id: 'org.gnome.TextEditor.desktop',
+			name: 'テキストエディター',
+			texts: ['Text Editor', 'gnome-text-editor'],
+			icon: null
+		},
+		{ id: 'firefox-esr.desktop', name: 'Firefox ESR', texts: ['Web Browser', 'ウェブ'], icon: 'icon/ab.png' }
+	];
+
+	it.each([
+		['', ['org.gnome.TextEditor.desktop', 'firefox-esr.desktop']],
+		['エディター', ['org.gnome.TextEditor.desktop']],
+		['text editor', ['org.gnome.TextEditor.desktop']],
+		['GNOME-TEXT', ['org.gnome.TextEditor.desktop']],
+		['browser', ['firefox-esr.desktop']],
+		['ウェブ', ['firefox-esr.desktop']],
+		['calc', []]
+	])('%j matches the name or any other text of an application', (query, ids) => {
+		const rows = matchRows(prepareLaunchRows(apps), query);
+		expect(rows.map((r) => (r.type === 'launch' ? r.id : null))).toEqual(ids);
+	});
+
+	it('gives a window its icon and reads the window again when the icon changes', () => {
+		const first = prepareAppRows([{ ...windows[0], icon: 'icon/aa.png' }]);
+		expect(first.rows[0]).toEqual({ type: 'app', ...windows[0], icon: 'icon/aa.png' });
+		const second = prepareAppRows([{ ...windows[0], icon: 'icon/bb.png' }], first);
+		expect(second.rows[0]).toEqual({ type: 'app', ...windows[0], icon: 'icon/bb.png' });
+	});
+
+	it('makes launch rows with the host fields and keeps unchanged ones', () => {
+		const first = prepareLaunchRows(apps);
+		expect(first.rows[1]).toEqual({ type: 'launch', ...apps[1] });
+		const second = prepareLaunchRows([apps[0], { ...apps[1], icon: 'icon/cd.png' }], first);
+		expect(second.rows[0]).toBe(first.rows[0]);
+		expect(second.rows[1]).toEqual({ type: 'launch', ...apps[1], icon: 'icon/cd.png' });
+	});
+
+	it.each([
+		['no texts', [{ id: 'a', name: 'A', icon: null }]],
+		['an id that is a number', [{ id: 1, name: 'A', texts: [], icon: null }]],
+		['an icon that is a number', [{ id: 'a', name: 'A', texts: [], icon: 3 }]]
+	])('rejects an application with %s', (_name, answer) => {
+		expect(() => prepareLaunchRows(answer)).toThrow(TypeError);
+	});
+
+	it('holds the applications while the host says they are current', () => {
+		const held = { version: 2, apps };
+		expect(installedAppsAfter({ version: 2, apps: null }, held)).toBe(held);
+		expect(installedAppsAfter({ version: 3, apps: [apps[0]] }, held)).toEqual({
+			version: 3,
+			apps: [apps[0]]
+		});
+		expect(() => installedAppsAfter({ version: 3, apps: null }, held)).toThrow(TypeError);
+		expect(() => installedAppsAfter(apps, held)).toThrow(TypeError);
+	});
+});
+
+describe('withFileIcons', () => {
+	it('gives each file row its icon and keeps the rows without one', () => {
+		const rows = fileRows(['/a/notes.txt', '/a/README', '/a/photo.png']);
+		const iconed = withFileIcons(rows, ['icon/0000000000000001.png', null, 'icon/0000000000000002.png']);
+		expect(iconed[0]).toEqual({ ...rows[0], icon: 'icon/0000000000000001.png' });
+		expect(iconed[1]).toBe(rows[1]);
+		expect(iconed[2]).toEqual({ ...rows[2], icon: 'icon/0000000000000002.png' });
+	});
+
+	it.each([
+		['fewer icons than rows', [null]],
+		['an icon that is a number', [1, null]],
+		['no list', { icons: [] }]
+	])('rejects %s', (_name, answer) => {
+		expect(() => withFileIcons(fileRows(['/a', '/b']), answer)).toThrow(TypeError);
 	});
 });

@@ -4,7 +4,7 @@
 
 import { fileName } from './file-name';
 import { matchOrder, rowTexts, type RowTexts } from './matcher';
-import type { AppResult, ClipboardResult, SearchResult, SnippetResult } from './search-result';
+import type { AppResult, ClipboardResult, LaunchResult, SearchResult, SnippetResult } from './search-result';
 
 /** A query is blank when nothing but white space is left after trimming. */
 export function isBlank(query: string): boolean {
@@ -85,14 +85,72 @@ export function prepareAppRows(answer: unknown, previous?: PreparedRows): Prepar
 		(entry) => {
 			const w = record(entry, 'open window');
 			if (typeof w.id !== 'number') throw new TypeError('open window: expected a numeric id');
-			return { type: 'app', id: w.id, app_name: text(w.app_name, 'app_name'), title: text(w.title, 'title') };
+			const row: AppResult = {
+				type: 'app',
+				id: w.id,
+				app_name: text(w.app_name, 'app_name'),
+				title: text(w.title, 'title')
+			};
+			if (w.icon != null) row.icon = text(w.icon, 'icon');
+			return row;
 		},
 		(row, entry) => {
 			const w = entry as Record<string, unknown> | null;
-			return w !== null && w.id === row.id && w.app_name === row.app_name && w.title === row.title;
+			return (
+				w !== null &&
+				w.id === row.id &&
+				w.app_name === row.app_name &&
+				w.title === row.title &&
+				(w.icon ?? undefined) === row.icon
+			);
 		},
 		(row) => [row.app_name, row.title]
 	);
+}
+
+function sameTexts(a: string[], b: unknown): boolean {
+	return Array.isArray(b) && a.length === b.length && a.every((t, i) => t === b[i]);
+}
+
+/** The installed applications: matched by their name and every other text the host gives. */
+export function prepareLaunchRows(answer: unknown, previous?: PreparedRows): PreparedRows {
+	return prepare<LaunchResult>(
+		answer,
+		'installed applications',
+		previous,
+		(entry) => {
+			const a = record(entry, 'installed application');
+			const texts = list(a.texts, 'texts').map((t) => text(t, 'text'));
+			const icon = a.icon == null ? null : text(a.icon, 'icon');
+			return { type: 'launch', id: text(a.id, 'id'), name: text(a.name, 'name'), texts, icon };
+		},
+		(row, entry) => {
+			const a = entry as Record<string, unknown> | null;
+			return (
+				a !== null &&
+				a.id === row.id &&
+				a.name === row.name &&
+				(a.icon ?? null) === row.icon &&
+				sameTexts(row.texts, a.texts)
+			);
+		},
+		(row) => [row.name, ...row.texts]
+	);
+}
+
+/** The installed applications the page holds, and the host's version of them. */
+export type HeldApps = { version: number; apps: unknown[] };
+
+/**
+ * What the page holds after an answer of `app_get_installed_apps` asked with
+ * the version of `held`: the applications sent, or `held` while they are current.
+ */
+export function installedAppsAfter(answer: unknown, held: HeldApps): HeldApps {
+	const { version, apps } = record(answer, 'installed applications');
+	if (typeof version !== 'number') throw new TypeError('installed applications: expected a numeric version');
+	if (apps !== null) return { version, apps: list(apps, 'installed applications') };
+	if (version !== held.version) throw new TypeError('installed applications: none sent for a new version');
+	return held;
 }
 
 export function prepareSnippetRows(answer: unknown, previous?: PreparedRows): PreparedRows {
@@ -161,6 +219,20 @@ export function fileRows(answer: unknown): SearchResult[] {
 	return list(answer, 'file paths').map((entry) => {
 		const path = text(entry, 'file path');
 		return { type: 'file', path, name: fileName(path) };
+	});
+}
+
+/**
+ * The file rows with the icons of an answer of `get_file_icons` asked with
+ * their paths; rows without one stay as they are (and the very same object).
+ */
+export function withFileIcons(rows: SearchResult[], answer: unknown): SearchResult[] {
+	const icons = list(answer, 'file icons');
+	if (icons.length !== rows.length) throw new TypeError('file icons: one per row expected');
+	return rows.map((row, i) => {
+		const icon = icons[i];
+		if (icon == null || row.type !== 'file') return row;
+		return { ...row, icon: text(icon, 'file icon') };
 	});
 }
 

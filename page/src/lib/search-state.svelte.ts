@@ -14,9 +14,12 @@ import { LetterHold } from './letter-hold';
 import {
 	focusWindow,
 	getClipboardHistory,
+	getFileIcons,
+	getInstalledApps,
 	getOpenWindows,
 	getSnippets,
 	hideWindow,
+	launchApp,
 	openTarget,
 	searchFiles,
 	writeClipboardText
@@ -28,13 +31,17 @@ import { isTabKey } from './tab-key';
 import {
 	clipboardAfter,
 	fileRows,
+	installedAppsAfter,
 	isBlank,
 	isSnippetCommand,
 	matchRows,
 	prepareAppRows,
 	prepareClipboardRows,
+	prepareLaunchRows,
 	prepareSnippetRows,
 	webRows,
+	withFileIcons,
+	type HeldApps,
 	type HeldClipboard,
 	type PreparedRows
 } from './search-model';
@@ -74,11 +81,13 @@ export class SearchState {
 	#ticket = 0;
 	// The last answer of each listing tab, prepared for matching, so that the
 	// next answer only has to look again at the entries that changed.
-	#prepared: Partial<Record<'apps' | 'snippets' | 'clipboard', PreparedRows>> = {};
+	#prepared: Partial<Record<'apps' | 'installed' | 'snippets' | 'clipboard', PreparedRows>> = {};
 	// The clipboard history can hold megabytes of text and is asked for on
 	// every keystroke: the page keeps the entries it was last sent, and the
 	// host sends them again only once they have changed.
 	#clipboard: HeldClipboard = { version: 0, entries: [] };
+	// The same for the installed applications, a thousand on some desktops.
+	#installed: HeldApps = { version: 0, apps: [] };
 	// The query and tab a held letter's search was started for: when the
 	// letter reaches the box, the refresh rule finds its rows on their way.
 	#searchedAhead: { query: string; tab: TabId } | null = null;
@@ -123,9 +132,14 @@ export class SearchState {
 		try {
 			let rows: SearchResult[];
 			switch (tab) {
-				case 'apps':
-					rows = this.#match('apps', prepareAppRows, await ask(getOpenWindows()), query);
+				case 'apps': {
+					// The open windows first, as they always were; the
+					// applications that can be started come below them.
+					const [windows, installed] = await Promise.all([ask(getOpenWindows()), this.#installedApps()]);
+					rows = this.#match('apps', prepareAppRows, windows, query);
+					rows = rows.concat(this.#match('installed', prepareLaunchRows, installed, query));
 					break;
+				}
 				case 'files':
 					rows = isBlank(query) ? [] : fileRows(await ask(searchFiles(query)));
 					break;
@@ -143,7 +157,25 @@ export class SearchState {
 				beforeStore?.();
 				this.results = rows;
 				this.resultsQuery = query;
+				if (tab === 'files' && rows.length > 0) void this.#addFileIcons(rows, ticket);
 			}
+		} catch (err) {
+			console.error('Search failed:', err);
+		}
+	}
+
+	// The icons come after the rows, which never wait for them; rows newer
+	// than these keep theirs.
+	async #addFileIcons(rows: SearchResult[], ticket: number): Promise<void> {
+		const paths = rows.map((row) => (row.type === 'file' ? row.path : ''));
+		let answer: unknown;
+		try {
+			answer = await getFileIcons(paths);
+		} catch {
+			return; // the rows keep their generic pictures
+		}
+		try {
+			if (ticket === this.#ticket && this.results === rows) this.results = withFileIcons(rows, answer);
 		} catch (err) {
 			console.error('Search failed:', err);
 		}
@@ -162,8 +194,20 @@ export class SearchState {
 		return this.#clipboard.entries;
 	}
 
+	async #installedApps(): Promise<unknown[]> {
+		const held = this.#installed;
+		let answer: unknown;
+		try {
+			answer = await getInstalledApps(held.version);
+		} catch {
+			return held.apps;
+		}
+		this.#installed = installedAppsAfter(answer, held);
+		return this.#installed.apps;
+	}
+
 	#match(
-		tab: 'apps' | 'snippets' | 'clipboard',
+		tab: 'apps' | 'installed' | 'snippets' | 'clipboard',
 		prepare: (answer: unknown, previous?: PreparedRows) => PreparedRows,
 		answer: unknown,
 		query: string
@@ -254,6 +298,10 @@ export class SearchState {
 					break;
 				case 'file':
 					await openTarget(row.path);
+					break;
+				case 'launch':
+					await launchApp(row.id);
+					this.#hide();
 					break;
 				case 'snippet':
 					this.dialogs.viewedSnippet = { title: row.title, content: row.content, tags: row.tags };

@@ -152,6 +152,46 @@ describe('activation by kind', () => {
 	});
 });
 
+describe('installed applications', () => {
+	const apps = [
+		{ id: 'org.gnome.TextEditor.desktop', name: 'テキストエディター', texts: ['Text Editor'], icon: null },
+		{ id: 'firefox-esr.desktop', name: 'Firefox ESR', texts: ['Web Browser'], icon: null }
+	];
+
+	test('come below the open windows, matched as they are, and Enter starts one and hides', async () => {
+		const { page, host, close } = await openLauncher({ windows, apps });
+		await waitForRowKeys(page, [
+			'app-7',
+			'app-4294967295',
+			'launch-org.gnome.TextEditor.desktop',
+			'launch-firefox-esr.desktop'
+		]);
+		await searchBox(page).fill('fire');
+		// The window of the application first, the application itself below it.
+		await waitForRowKeys(page, ['app-7', 'launch-firefox-esr.desktop']);
+		assert.equal(await page.locator('[role=option]').nth(1).locator('.launch-badge').textContent(), '起動');
+		await searchBox(page).press('ArrowDown');
+		await searchBox(page).press('Enter');
+		await host.waitForCount('window.hide', 1);
+		assert.deepEqual(await invokes(host, 'launch_app'), [{ id: 'firefox-esr.desktop' }]);
+		assert.equal(await host.count('focus_window'), 0);
+		await close();
+	});
+
+	test('travel once: later answers name the version the page holds', async () => {
+		const { page, host, close } = await openLauncher({ windows, apps });
+		await waitForRowKeys(page, ['app-7', 'app-4294967295', ...apps.map((a) => `launch-${a.id}`)]);
+		await searchBox(page).fill('text');
+		await waitForRowKeys(page, ['launch-org.gnome.TextEditor.desktop']);
+		const asked = await invokes(host, 'app_get_installed_apps');
+		assert.deepEqual(asked.at(-1), { since: 1 });
+		await host.set({ apps: apps.slice(1) });
+		await searchBox(page).fill('');
+		await waitForRowKeys(page, ['app-7', 'app-4294967295', 'launch-firefox-esr.desktop']);
+		await close();
+	});
+});
+
 describe('failed activations', () => {
 	for (const [label, state, prepare] of [
 		[
@@ -161,6 +201,16 @@ describe('failed activations', () => {
 				await tab(page, 'Web');
 				await searchBox(page).fill('q');
 				await waitForRowKeys(page, ['web-q']);
+			}
+		],
+		[
+			'installed application',
+			{
+				apps: [{ id: 'gone.desktop', name: 'Gone', texts: [], icon: null }],
+				fail: { launch_app: 'no program' }
+			},
+			async (page) => {
+				await waitForRowKeys(page, ['launch-gone.desktop']);
 			}
 		],
 		[

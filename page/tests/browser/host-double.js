@@ -1,5 +1,5 @@
 // An in-memory stand-in for the host, installed into the page before it runs
-// (see harness.js). It answers the eleven commands and the two shell
+// (see harness.js). It answers the commands and the two shell
 // operations the way the real host does (JSON in, JSON out, rejections carry
 // a string) and records every call so that tests can check what was asked.
 //
@@ -8,10 +8,12 @@
 // as an argument (see harness.js).
 //
 // Inside the page it is reachable as `window.__kavriDouble`:
-//   state     { windows, snippets, files, clipboard, settings } as the host holds them
+//   state     { windows, apps, snippets, files, clipboard, settings } as the host holds them
 //   calls     [{ kind: 'invoke' | 'shell', name, args, at }] in call order (at = performance.now())
 //   answers   [{ name, at, size }] when each call settled; size = length of the answer as JSON text
 //   clipboardVersion  counts the changes of state.clipboard (0 at the start), as the host does
+//   appsVersion       the same for state.apps (the installed applications)
+//   launched  ids of the applications started through 'launch_app'
 //   fail      { [name]: errorText }   every call of that name rejects with the text
 //   delay     { [name]: ms | [ms, ...] }  answer after ms; an array is used up one entry per call
 //   answer    { [name]: value }      answer with this value instead (e.g. a malformed list)
@@ -25,6 +27,7 @@ export function installHostDouble(initial, pageDefaults) {
 	const double = {
 		state: {
 			windows: [],
+			apps: [],
 			snippets: [],
 			files: [],
 			clipboard: [],
@@ -38,9 +41,12 @@ export function installHostDouble(initial, pageDefaults) {
 		hidden: false,
 		clipboardText: null,
 		clipboardVersion: 0,
+		appsVersion: 0,
+		launched: [],
 		set(partial) {
 			const { fail, delay, answer, ...state } = partial ?? {};
 			if ('clipboard' in state) this.clipboardVersion++;
+			if ('apps' in state) this.appsVersion++;
 			Object.assign(this.state, clone(state));
 			if (fail) this.fail = { ...fail };
 			if (delay) this.delay = { ...delay };
@@ -120,7 +126,21 @@ export function installHostDouble(initial, pageDefaults) {
 			const version = double.clipboardVersion;
 			return { version, entries: a.since === version ? null : double.state.clipboard };
 		},
-		app_get_open_windows: () => double.state.windows
+		app_get_open_windows: () => double.state.windows,
+		app_get_installed_apps: (a) => {
+			const version = double.appsVersion;
+			return { version, apps: u32(a.since) && a.since === version ? null : double.state.apps };
+		},
+		get_file_icons: (a) => {
+			if (!Array.isArray(a.paths)) throw 'invalid args `paths` for command `get_file_icons`';
+			return a.paths.map(() => null);
+		},
+		launch_app: (a) => {
+			const id = requireString(a, 'id', 'launch_app');
+			if (!double.state.apps.some((app) => app.id === id)) throw `no such application: ${id}`;
+			double.launched.push(id);
+			return null;
+		}
 	};
 
 	const shell = {

@@ -349,7 +349,10 @@ describe('showing the launcher', () => {
 			await setShown(page, true);
 			await waitForRowKeys(page, after, delay ? delay - 1000 : 5000);
 			await pause(page, 100);
-			assert.equal((await host.calls()).length, asked + 1, 'one host call per showing');
+			// The Apps tab asks for the open windows and for the installed
+			// applications; the Files tab for the files, then their icons.
+			const perShowing = label === 'Apps' || label === 'Files' ? 2 : 1;
+			assert.equal((await host.calls()).length, asked + perShowing, 'one host call per listing per showing');
 			await close();
 		});
 	}

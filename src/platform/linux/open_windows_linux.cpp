@@ -6,6 +6,8 @@
 #include "ewmh_window_facts.h"
 #include "log.h"
 #include "owned.h"
+#include "row_icons.h"
+#include "row_icons_linux.h"
 #include "unicode_text.h"
 #include "window_rules.h"
 #include "x11_error_trap.h"
@@ -27,15 +29,16 @@ namespace {
 // The atoms used here, interned in one round trip.
 struct Atoms {
     Atom utf8_string, net_wm_name, net_wm_window_type, net_wm_state, net_wm_pid, net_client_list, net_active_window,
-        kavri_time;
+        kavri_time, net_wm_icon;
 };
 
 Atoms intern_atoms(Display* d) {
-    const char* names[] = {"UTF8_STRING", "_NET_WM_NAME",     "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                           "_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",  "_KAVRI_TIME"};
-    Atom a[8];
-    XInternAtoms(d, const_cast<char**>(names), 8, False, a);
-    return Atoms{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]};
+    const char* names[] = {"UTF8_STRING",        "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_STATE",      "_NET_WM_PID",  "_NET_CLIENT_LIST",
+                           "_NET_ACTIVE_WINDOW", "_KAVRI_TIME",  "_NET_WM_ICON"};
+    Atom a[9];
+    XInternAtoms(d, const_cast<char**>(names), 9, False, a);
+    return Atoms{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]};
 }
 
 // What was last read of one client window; read again only after one of
@@ -187,7 +190,7 @@ WindowCache& cache() { return state().cache; }
 bool is_row_property(Display* d, Atom atom) {
     const Atoms& a = atoms(d);
     return atom == a.net_wm_name || atom == XA_WM_NAME || atom == XA_WM_CLASS || atom == a.net_wm_window_type ||
-           atom == a.net_wm_state || atom == a.net_wm_pid;
+           atom == a.net_wm_state || atom == a.net_wm_pid || atom == a.net_wm_icon;
 }
 
 void take_changes(Display* d, WindowCache& c) {
@@ -207,10 +210,21 @@ void take_changes(Display* d, WindowCache& c) {
     }
 }
 
+// The window's own pixels, at the size that suits a row; read once per
+// change of the property, and only the chosen image is kept. The path is
+// that of the pixels, so windows with the same icon share one.
+std::string window_icon(Display* d, Window w) {
+    const auto values = read_longs(d, w, atoms(d).net_wm_icon, XA_CARDINAL);
+    auto image = pick_net_wm_icon(values, row_icon_size * row_icon_scale());
+    if (!image) return {};
+    return register_row_icon({.name = {}, .pixels = std::move(*image)});
+}
+
 std::optional<OpenWindowInfo> read_row(Display* d, Window w) {
     const auto facts = window_facts(d, w);
     if (!facts || !is_listed_window(*facts)) return std::nullopt;
-    return OpenWindowInfo{static_cast<std::uint32_t>(w), window_title(d, w), application_name(d, w)};
+    return OpenWindowInfo{static_cast<std::uint32_t>(w), window_title(d, w), application_name(d, w),
+                          window_icon(d, w)};
 }
 
 // A window that closes between the list and these reads fails them
@@ -247,7 +261,11 @@ std::vector<OpenWindowInfo> listed_windows(Display* d) {
             known.stale = false;
             known.row = read_row(d, w);
         }
-        if (known.row) list.push_back(*known.row);
+        if (!known.row) continue;
+        list.push_back(*known.row);
+        // Without pixels of its own, the icon of its application, which
+        // may have been listed only since the window was read.
+        if (list.back().icon.empty()) list.back().icon = app_icon_for_window_class(list.back().app_name);
     }
     return list;
 }

@@ -2,11 +2,9 @@
 // started directly (never through a shell).
 #include "opener.h"
 
-#include "event_loop.h"
+#include "launch_context.h"
 #include "owned.h"
-#include "startup_environment.h"
 
-#include <gdk/gdk.h>
 #include <gio/gio.h>
 
 namespace kavri::platform {
@@ -28,14 +26,7 @@ std::expected<void, std::string> open_with_default_handler(std::string_view targ
     const std::string text(target);
     const std::string uri = uri_for(text);
 
-    GObjectOwned<GAppLaunchContext> context;
-    if (GdkDisplay* display = gdk_display_get_default()) {
-        GdkAppLaunchContext* gdk_context = gdk_display_get_app_launch_context(display);
-        gdk_app_launch_context_set_timestamp(gdk_context, current_event_time());
-        context.reset(G_APP_LAUNCH_CONTEXT(gdk_context));
-    }
-    if (context == nullptr) context.reset(g_app_launch_context_new());
-    remove_startup_environment(context.get());
+    const GObjectOwned<GAppLaunchContext> context = make_launch_context();
     GError* error = nullptr;
     const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error);
     const GErrorOwned owned_error(error);

@@ -2,6 +2,8 @@
 
 #include "owned.h"
 #include "page_assets.h"
+#include "row_icons.h"
+#include "row_icons_linux.h"
 
 #include <string>
 #include <utility>
@@ -22,7 +24,14 @@ std::expected<ServedAsset, std::string> find_asset(const char* path) {
     return ServedAsset{std::move(*bytes), std::string(content_type_for((*asset)->key))};
 }
 
+std::string_view text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+    // The rows' icons are made while the program runs, not built in.
+    if (auto icon = row_icon_key(text_or_empty(webkit_uri_scheme_request_get_path(request)))) {
+        serve_row_icon(request, *icon);
+        return;
+    }
     auto asset = find_asset(webkit_uri_scheme_request_get_path(request));
     if (!asset) {
         const GErrorOwned error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str()));

@@ -6,6 +6,7 @@
 
 #include "clipboard_history.h"
 #include "event_loop.h"
+#include "installed_app.h"
 #include "launcher_window.h"
 #include "open_window.h"
 #include "remote_control.h"
@@ -55,6 +56,11 @@ struct NullDesktop {
     std::vector<std::uint32_t> activated;
 
     std::vector<std::string> opened;
+
+    // The installed applications the listing publishes, and those started.
+    std::vector<InstalledApp> installed_apps;
+    std::vector<std::string> launched;
+
     std::vector<std::pair<std::string, std::string>> notifications;
     std::function<void(RemoteRequest)> on_remote_request;
 

@@ -12,6 +12,8 @@
 #include "log.h"
 #include "page_bridge.h"
 #include "page_bridge_channel.h"
+#include "row_icon_png_win32.h"
+#include "row_icons.h"
 #include "wide_text.h"
 #include "window_icon_win32.h"
 #include "windows_error_win32.h"
@@ -85,9 +87,33 @@ WebResource not_found(std::string text) {
             .body = std::move(text)};
 }
 
+// A row's icon: made from the pixels the window list keeps the first time
+// it is asked for (a small PNG, well under a millisecond), then from the
+// cache. A path names one icon for good, so the page may keep it.
+WebResource serve_row_icon(const std::string& key) {
+    auto png = cached_row_icon(key);
+    if (!png) {
+        const auto source = row_icon_source(key);
+        if (!source || row_icon_failed(key)) return not_found("no icon " + key);
+        auto made = png_of_argb(source->pixels);
+        if (!made) {
+            log_info("no icon for a row: " + made.error());
+            mark_row_icon_failed(key);
+            return not_found(made.error());
+        }
+        cache_row_icon(key, *made);
+        png = std::move(*made);
+    }
+    return {.status = 200,
+            .reason = "OK",
+            .headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=31536000, immutable"}},
+            .body = std::move(*png)};
+}
+
 WebResource serve_asset(std::string_view address) {
     if (!on_app_origin(address, win32_page_origin))
         return not_found("not an address of the page: " + std::string(address));
+    if (auto icon = row_icon_key(request_path(address))) return serve_row_icon(*icon);
     auto asset = resolve_page_asset(state().parts.assets, request_path(address));
     if (!asset) return not_found(asset.error());
     auto bytes = decompress_page_asset(**asset);

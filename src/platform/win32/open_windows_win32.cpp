@@ -3,6 +3,7 @@
 #include "open_windows.h"
 
 #include "log.h"
+#include "row_icons.h"
 #include "wide_text.h"
 #include "window_rules.h"
 #include "windows_error_win32.h"
@@ -11,6 +12,7 @@
 
 #include <dwmapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -123,10 +125,79 @@ std::string hosted_app_name(HWND frame, DWORD frame_process) {
     return search.hosted_process != 0 ? process_name(search.hosted_process) : std::string();
 }
 
+// The icon's pixels, 32-bit ARGB from the top row down; an icon without
+// an alpha channel (all zero) is taken as opaque.
+std::optional<ArgbImage> icon_pixels(HICON icon) {
+    ICONINFO info{};
+    if (GetIconInfo(icon, &info) == FALSE) return std::nullopt;
+    struct Bitmaps {
+        ICONINFO& info;
+        ~Bitmaps() {
+            if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+            if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+        }
+    } owned{info};
+    if (info.hbmColor == nullptr) return std::nullopt; // a monochrome icon
+    BITMAP bitmap{};
+    if (GetObjectW(info.hbmColor, sizeof bitmap, &bitmap) == 0 || bitmap.bmWidth <= 0 || bitmap.bmHeight <= 0 ||
+        bitmap.bmWidth > 256 || bitmap.bmHeight > 256)
+        return std::nullopt;
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = bitmap.bmWidth;
+    header.bmiHeader.biHeight = -bitmap.bmHeight; // from the top down
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    ArgbImage image{bitmap.bmWidth, bitmap.bmHeight, {}};
+    image.pixels.resize(static_cast<std::size_t>(bitmap.bmWidth) * static_cast<std::size_t>(bitmap.bmHeight));
+    HDC screen = GetDC(nullptr);
+    const int lines = GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), image.pixels.data(),
+                                &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (lines != bitmap.bmHeight) return std::nullopt;
+    if (std::ranges::all_of(image.pixels, [](std::uint32_t p) { return (p >> 24) == 0; }))
+        for (std::uint32_t& p : image.pixels) p |= 0xff000000U;
+    return image;
+}
+
+// The window's own icon, asked with a short timeout so that a window that
+// has stopped answering holds the list up for that long at most; else the
+// icon of its window class, which needs no answer from the window.
+std::string window_icon(HWND window) {
+    constexpr UINT answer_ms = 100;
+    HICON icon = nullptr;
+    for (WPARAM kind :
+         {static_cast<WPARAM>(ICON_SMALL2), static_cast<WPARAM>(ICON_SMALL), static_cast<WPARAM>(ICON_BIG)}) {
+        DWORD_PTR answer = 0;
+        SetLastError(ERROR_SUCCESS);
+        const LRESULT sent = SendMessageTimeoutW(window, WM_GETICON, kind, 0, SMTO_ABORTIFHUNG, answer_ms, &answer);
+        // A window that did not answer in time is not asked again.
+        if (sent == 0 && (GetLastError() == ERROR_TIMEOUT || IsHungAppWindow(window) != FALSE)) break;
+        icon = reinterpret_cast<HICON>(answer);
+        if (icon != nullptr) break;
+    }
+    if (icon == nullptr) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));
+    if (icon == nullptr) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+    if (icon == nullptr) return {};
+    auto pixels = icon_pixels(icon);
+
+    return pixels ? register_row_icon({.name = {}, .pixels = std::move(*pixels)}) : std::string();
+}
+
+// Each window's icon is asked for once, when the window is first listed:
+// asking every window on every keystroke would be a message to every
+// program each time.
+std::unordered_map<HWND, std::string>& known_icons() {
+    static std::unordered_map<HWND, std::string> icons;
+    return icons;
+}
+
 struct Listing {
     HWND shell = GetShellWindow(); // the desktop's own window, which Explorer draws
     std::vector<OpenWindowInfo> rows;
     std::unordered_map<DWORD, std::string> names; // one look-up per process
+    std::unordered_map<HWND, std::string> icons;  // those of the listed windows
 };
 
 BOOL CALLBACK add_window(HWND window, LPARAM context) {
@@ -142,7 +213,10 @@ BOOL CALLBACK add_window(HWND window, LPARAM context) {
     if (is_frame_host(app_name)) {
         if (std::string hosted = hosted_app_name(window, process); !hosted.empty()) app_name = std::move(hosted);
     }
-    listing.rows.push_back(OpenWindowInfo{id_of(window), std::move(title), std::move(app_name)});
+    auto icon = known_icons().find(window);
+    std::string icon_path = icon != known_icons().end() ? icon->second : window_icon(window);
+    listing.icons.emplace(window, icon_path);
+    listing.rows.push_back(OpenWindowInfo{id_of(window), std::move(title), std::move(app_name), std::move(icon_path)});
     return TRUE;
 }
 
@@ -164,6 +238,8 @@ std::expected<std::vector<OpenWindowInfo>, std::string> list_open_windows() {
     // Z order down, the order Alt+Tab shows them in.
     if (EnumWindows(add_window, reinterpret_cast<LPARAM>(&listing)) == FALSE)
         return std::unexpected("the windows could not be listed: " + windows_error_text(GetLastError()));
+    // Closed windows are forgotten (a new window may get their handle).
+    known_icons() = std::move(listing.icons);
     return std::move(listing.rows);
 }
 

@@ -1,0 +1,20 @@
+// The applications of the in-memory desktop; starting one only records it.
+#include "installed_apps.h"
+
+#include "null_desktop.h"
+
+#include <algorithm>
+
+namespace kavri::platform {
+
+void start_installed_apps_listing() { publish_installed_apps(null_desktop().installed_apps); }
+
+std::expected<void, std::string> launch_installed_app(std::string_view id) {
+    const auto list = installed_apps();
+    if (std::ranges::none_of(*list.apps, [&](const InstalledApp& app) { return app.id == id; }))
+        return std::unexpected("no such application: " + std::string(id));
+    null_desktop().launched.emplace_back(id);
+    return {};
+}
+
+} // namespace kavri::platform

@@ -1,0 +1,229 @@
+// Installed applications from the Start menu's shortcuts: the user's and
+// all users' Start menu folders, Programs included, read on a thread of
+// their own that reads them again a little after any of them changes.
+#include "installed_apps.h"
+
+#include "log.h"
+#include "wide_text.h"
+#include "windows_error_win32.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kavri::platform {
+namespace {
+
+// An installer writes many shortcuts in a burst: the list is read again once
+// the folders have been quiet for this long.
+constexpr DWORD settle_ms = 1000;
+// Start menus are shallow; a folder loop (a junction to a parent) is not.
+constexpr int deepest_folder = 8;
+
+template <typename T>
+struct ComReleaser {
+    void operator()(T* pointer) const { pointer->Release(); }
+};
+template <typename T>
+using ComOwned = std::unique_ptr<T, ComReleaser<T>>;
+
+std::wstring lowered(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+
+std::vector<std::wstring> start_menu_folders() {
+    std::vector<std::wstring> folders;
+    for (const KNOWNFOLDERID* id :
+         {&FOLDERID_StartMenu, &FOLDERID_CommonStartMenu, &FOLDERID_Programs, &FOLDERID_CommonPrograms}) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(*id, KF_FLAG_DEFAULT, nullptr, &path))) folders.emplace_back(path);
+        CoTaskMemFree(path);
+    }
+    return folders;
+}
+
+void find_shortcuts(const std::wstring& folder, int depth, std::vector<std::wstring>& found) {
+    if (depth > deepest_folder) return;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    // A folder that cannot be read (or is gone) holds nothing to list.
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+                find_shortcuts(path, depth + 1, found);
+        } else if (lowered(name).ends_with(L".lnk")) {
+            found.push_back(path);
+        }
+    } while (FindNextFileW(search, &entry) != FALSE);
+    FindClose(search);
+}
+
+std::wstring stem(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The name Explorer shows: a folder's desktop.ini may name a string of a
+// system file for it (the Japanese name of a shortcut called "Notepad").
+std::wstring localized_name(const std::wstring& path) {
+    wchar_t module[MAX_PATH];
+    int resource = 0;
+    if (FAILED(SHGetLocalizedName(path.c_str(), module, MAX_PATH, &resource))) return {};
+    wchar_t expanded[MAX_PATH];
+    if (ExpandEnvironmentStringsW(module, expanded, MAX_PATH) == 0) return {};
+    HMODULE library = LoadLibraryExW(expanded, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (library == nullptr) return {};
+    wchar_t text[512];
+    const int length = LoadStringW(library, static_cast<UINT>(resource), text, 512);
+    FreeLibrary(library);
+    return length > 0 ? std::wstring(text, static_cast<std::size_t>(length)) : std::wstring();
+}
+
+struct Shortcut {
+    std::wstring path;
+    std::wstring target;
+    std::wstring arguments;
+};
+
+// False for a file that is no shortcut (broken, or not a link at all).
+bool read_shortcut(IShellLinkW* link, IPersistFile* file, Shortcut& shortcut) {
+    if (FAILED(file->Load(shortcut.path.c_str(), STGM_READ))) return false;
+    wchar_t target[MAX_PATH] = L"";
+    // An installer's advertised shortcut names no file: S_FALSE, empty.
+    if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) target[0] = L'\0';
+    wchar_t arguments[INFOTIPSIZE] = L"";
+    if (FAILED(link->GetArguments(arguments, INFOTIPSIZE))) arguments[0] = L'\0';
+    shortcut.target = target;
+    shortcut.arguments = arguments;
+    return true;
+}
+
+InstalledApp app_of(const Shortcut& shortcut) {
+    const std::wstring file_name = stem(shortcut.path);
+    const std::wstring shown = localized_name(shortcut.path);
+    InstalledApp app;
+    app.id = utf8_from_wide(shortcut.path);
+    app.name = utf8_from_wide(shown.empty() ? file_name : shown);
+    // On a Japanese Windows the file name is often the English name.
+    std::vector<std::string> texts{utf8_from_wide(file_name)};
+    if (!shortcut.target.empty()) texts.push_back(utf8_from_wide(stem(shortcut.target)));
+    app.texts = distinct_texts(app.name, std::move(texts));
+    return app;
+}
+
+std::vector<InstalledApp> list_apps() {
+    std::vector<std::wstring> paths;
+    for (const std::wstring& folder : start_menu_folders()) find_shortcuts(folder, 0, paths);
+
+    IShellLinkW* raw_link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&raw_link)))) {
+        log_warning("the Start menu's shortcuts cannot be read: no shell link object");
+        return {};
+    }
+    const ComOwned<IShellLinkW> link(raw_link);
+    IPersistFile* raw_file = nullptr;
+    if (FAILED(link->QueryInterface(IID_PPV_ARGS(&raw_file)))) return {};
+    const ComOwned<IPersistFile> file(raw_file);
+
+    // Programs sits inside the Start menu folder, so a shortcut is found
+    // twice; and two shortcuts to one program with the same arguments (one
+    // in the user's menu, one in all users') are one application.
+    std::set<std::wstring> seen_paths;
+    std::set<std::wstring> seen_targets;
+    std::vector<InstalledApp> apps;
+    for (const std::wstring& path : paths) {
+        if (!seen_paths.insert(lowered(path)).second) continue;
+        Shortcut shortcut{.path = path, .target = {}, .arguments = {}};
+        if (!read_shortcut(link.get(), file.get(), shortcut)) continue;
+        if (!shortcut.target.empty() &&
+            !seen_targets.insert(lowered(shortcut.target) + L'\n' + shortcut.arguments).second)
+            continue;
+        apps.push_back(app_of(shortcut));
+    }
+    std::ranges::sort(apps, [](const InstalledApp& a, const InstalledApp& b) {
+        return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, wide_from_utf8(a.name).c_str(), -1,
+                               wide_from_utf8(b.name).c_str(), -1, nullptr, nullptr, 0) == CSTR_LESS_THAN;
+    });
+    return apps;
+}
+
+// Lists, then waits for a change under any of the folders, lets a burst
+// settle and lists again, for as long as the program runs.
+void list_and_watch() {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    std::vector<HANDLE> changes;
+    for (const std::wstring& folder : start_menu_folders()) {
+        HANDLE change = FindFirstChangeNotificationW(folder.c_str(), TRUE,
+                                                     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                                         FILE_NOTIFY_CHANGE_LAST_WRITE);
+        if (change != INVALID_HANDLE_VALUE) changes.push_back(change);
+    }
+    for (;;) {
+        publish_installed_apps(list_apps());
+        if (changes.empty()) break;
+        const auto count = static_cast<DWORD>(changes.size());
+        DWORD woke = WaitForMultipleObjects(count, changes.data(), FALSE, INFINITE);
+        while (woke < WAIT_OBJECT_0 + count) {
+            FindNextChangeNotification(changes[woke - WAIT_OBJECT_0]);
+            woke = WaitForMultipleObjects(count, changes.data(), FALSE, settle_ms);
+        }
+        if (woke != WAIT_TIMEOUT) {
+            log_warning("the Start menu is no longer watched: " + windows_error_text(GetLastError()));
+            publish_installed_apps(list_apps());
+            break;
+        }
+    }
+    for (HANDLE change : changes) FindCloseChangeNotification(change);
+    if (SUCCEEDED(com)) CoUninitialize();
+}
+
+} // namespace
+
+void start_installed_apps_listing() {
+    static bool started = false;
+    if (std::exchange(started, true)) return;
+    std::thread(list_and_watch).detach();
+}
+
+// Started through the shortcut itself, which keeps its arguments, working
+// folder and elevation; on the caller's thread, which is not the main one.
+std::expected<void, std::string> launch_installed_app(std::string_view id) {
+    const std::string wanted(id);
+    const auto list = installed_apps();
+    if (std::ranges::none_of(*list.apps, [&](const InstalledApp& app) { return app.id == wanted; }))
+        return std::unexpected("no such application: " + wanted);
+    const std::wstring file = wide_from_utf8(wanted);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW request{};
+    request.cbSize = sizeof request;
+    request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    request.lpFile = file.c_str();
+    request.nShow = SW_SHOWNORMAL;
+    const bool started = ShellExecuteExW(&request) != FALSE;
+    const DWORD error = started ? ERROR_SUCCESS : GetLastError();
+    if (SUCCEEDED(com)) CoUninitialize();
+    if (started) return {};
+    if (error == ERROR_SUCCESS) return std::unexpected("the application could not be started: " + wanted);
+    return std::unexpected(windows_error_text(error));
+}
+
+} // namespace kavri::platform

@@ -1,0 +1,133 @@
+// The Start menu's shortcuts as installed applications, under wine: the test
+// makes its shortcuts in the prefix's own Start menu folders (names of this
+// process's own, removed after) and starts one of them.
+#include "installed_apps.h"
+
+#include "helper_process.h"
+#include "wide_text.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kavri::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path known_folder(const KNOWNFOLDERID& id) {
+    PWSTR path = nullptr;
+    EXPECT_TRUE(SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path)));
+    fs::path folder = path != nullptr ? path : L"";
+    CoTaskMemFree(path);
+    return folder;
+}
+
+void make_shortcut(const fs::path& file, const fs::path& target, const std::wstring& arguments) {
+    IShellLinkW* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))));
+    link->SetPath(target.c_str());
+    link->SetArguments(arguments.c_str());
+    IPersistFile* persist = nullptr;
+    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&persist))));
+    fs::create_directories(file.parent_path());
+    EXPECT_TRUE(SUCCEEDED(persist->Save(file.c_str(), TRUE))) << file.string();
+    persist->Release();
+    link->Release();
+}
+
+class win32_installed_apps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        SetEnvironmentVariableW(L"KAVRI_OPEN_RECORD", record.c_str());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        for (const fs::path& folder : folders) fs::remove_all(folder, ignored);
+        SetEnvironmentVariableW(L"KAVRI_OPEN_RECORD", nullptr);
+        CoUninitialize();
+    }
+
+    const InstalledApp* find(const InstalledAppList& list, const std::string& name) {
+        const auto found = std::ranges::find(*list.apps, name, &InstalledApp::name);
+        return found == list.apps->end() ? nullptr : &*found;
+    }
+
+    // The list once `done` holds of it; the listing thread publishes each one.
+    InstalledAppList listed_when(const std::function<bool(const InstalledAppList&)>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        InstalledAppList list = installed_apps();
+        while (!done(list) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            list = installed_apps();
+        }
+        return list;
+    }
+
+    const std::wstring tag = L"kavri-test-" + std::to_wstring(GetCurrentProcessId());
+    const fs::path user_folder = known_folder(FOLDERID_Programs) / tag;
+    const fs::path common_folder = known_folder(FOLDERID_CommonPrograms) / tag;
+    const fs::path root_shortcut = known_folder(FOLDERID_StartMenu) / (tag + L" root.lnk");
+    std::vector<fs::path> folders{user_folder, common_folder, root_shortcut};
+    test::ScratchFolder scratch;
+    fs::path record = scratch.path / L"started.txt";
+    fs::path handler = test::beside_this_program(L"kavri_open_handler.exe");
+};
+
+TEST_F(win32_installed_apps, shortcuts_are_listed_once_and_started_with_their_arguments) {
+    const std::string name = utf8_from_wide(tag);
+    const std::wstring arguments = L"--zap \"two words\" 日本語";
+    make_shortcut(user_folder / (tag + L" Zap.lnk"), handler, arguments);
+    // The same program with the same arguments in all users' menu: one application.
+    make_shortcut(common_folder / (tag + L" Zap copy.lnk"), handler, arguments);
+    make_shortcut(common_folder / (tag + L" Other.lnk"), handler, L"--other");
+    make_shortcut(root_shortcut, handler, L"--root");
+    std::ofstream(common_folder / (tag + L" Broken.lnk"), std::ios::binary) << "not a shortcut at all";
+
+    start_installed_apps_listing();
+    const auto list = listed_when([&](const InstalledAppList& l) {
+        return find(l, name + " Other") != nullptr && find(l, name + " root") != nullptr;
+    });
+    ASSERT_NE(find(list, name + " Other"), nullptr);
+    ASSERT_NE(find(list, name + " root"), nullptr) << "the Start menu's own root";
+    const bool zap = find(list, name + " Zap") != nullptr;
+    const bool copy = find(list, name + " Zap copy") != nullptr;
+    EXPECT_TRUE(zap != copy) << "a shortcut and its copy are one application";
+    EXPECT_EQ(find(list, name + " Broken"), nullptr);
+    const InstalledApp* other = find(list, name + " Other");
+    EXPECT_NE(std::ranges::find(other->texts, "kavri_open_handler"), other->texts.end()) << "the program's name";
+
+    const InstalledApp* started = find(list, name + (zap ? " Zap" : " Zap copy"));
+    const auto launched = launch_installed_app(started->id);
+    ASSERT_TRUE(launched) << launched.error();
+    const auto text = test::wait_for_file(record);
+    ASSERT_TRUE(text) << "the shortcut's program did not start";
+    EXPECT_NE(text->find("\n--zap\ntwo words\n日本語\n"), std::string::npos) << *text;
+
+    const auto gone = launch_installed_app(utf8_from_wide((common_folder / L"never made.lnk").wstring()));
+    EXPECT_FALSE(gone);
+}
+
+TEST_F(win32_installed_apps, a_shortcut_added_while_running_is_listed) {
+    const std::string name = utf8_from_wide(tag);
+    make_shortcut(user_folder / (tag + L" First.lnk"), handler, L"");
+    start_installed_apps_listing();
+    const auto first = listed_when([&](const InstalledAppList& l) { return find(l, name + " First") != nullptr; });
+    ASSERT_NE(find(first, name + " First"), nullptr);
+    make_shortcut(common_folder / (tag + L" Later.lnk"), handler, L"--later");
+    const auto later = listed_when([&](const InstalledAppList& l) { return find(l, name + " Later") != nullptr; });
+    EXPECT_NE(find(later, name + " Later"), nullptr);
+}
+
+} // namespace
+} // namespace kavri::platform
