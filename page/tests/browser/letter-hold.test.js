@@ -9,10 +9,12 @@ import { closeBrowser, openLauncher, rowKeys, searchBox, settle, waitForRowKeys 
 
 after(closeBrowser);
 
+// Gimp's texts hold no 'o' after an 'm', so that 'mo' finds Firefox alone,
+// gapped matches included.
 const windows = [
 	{ id: 11, app_name: 'Firefox', title: 'Mozilla Firefox' },
 	{ id: 12, app_name: 'Files', title: 'ホーム' },
-	{ id: 13, app_name: 'Gimp', title: 'Image of a leaf' }
+	{ id: 13, app_name: 'Gimp', title: 'A leaf in the wind' }
 ];
 const snippets = [
 	{ title: 'Greeting', content: 'Hello there', tags: ['mail'] },

@@ -216,7 +216,8 @@ BOOL CALLBACK add_window(HWND window, LPARAM context) {
     auto icon = known_icons().find(window);
     std::string icon_path = icon != known_icons().end() ? icon->second : window_icon(window);
     listing.icons.emplace(window, icon_path);
-    listing.rows.push_back(OpenWindowInfo{id_of(window), std::move(title), std::move(app_name), std::move(icon_path)});
+    listing.rows.push_back(
+        OpenWindowInfo{id_of(window), std::move(title), std::move(app_name), std::move(icon_path)});
     return TRUE;
 }
 
