@@ -69,7 +69,9 @@ async function recordTasks(page) {
 		const box = document.querySelector('input[placeholder$="検索..."]');
 		box.addEventListener('input', () => {
 			const value = box.value;
-			const answered = window.__kavriDouble.answers.length;
+			// Only the answers of the window list, which the tests delay; the
+			// Apps tab's installed applications come undelayed beside it.
+			const answered = window.__kavriDouble.answers.filter((a) => a.name === 'app_get_open_windows').length;
 			setTimeout(() => {
 				const keys = [...document.querySelectorAll('[role=listbox] [role=option]')].map((el) =>
 					el.getAttribute('data-value')
@@ -118,7 +120,7 @@ describe('letter hold', () => {
 		await waitForRowKeys(page, tabs[0].rows['']);
 		await host.set({ delay: { app_get_open_windows: 400 } });
 		await recordTasks(page);
-		const answered = (await host.get('answers')).length;
+		const answered = (await host.get('answers')).filter((a) => a.name === 'app_get_open_windows').length;
 		await page.keyboard.type('m');
 		await page.waitForFunction(() => window.__boxTasks.length === 1);
 		const [task] = await boxTasks(page);
