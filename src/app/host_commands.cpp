@@ -59,7 +59,13 @@ CommandResult delete_snippet_command(const Json& args) {
     return Json(nullptr);
 }
 
-CommandResult get_settings(const Json&) { return settings_to_json(load_settings()); }
+// A file that could not be read is not answered with the defaults: the page
+// would show them as the stored settings, and its next save would store them.
+CommandResult get_settings(const Json&) {
+    auto settings = read_settings();
+    if (!settings) return failed(settings.error());
+    return settings_to_json(*settings);
+}
 
 // The hotkey moves to the new shortcut only once the new file is written,
 // and on the main thread, where the hotkey service lives.
