@@ -128,6 +128,13 @@ CommandResult app_get_open_windows(const Json&) {
     return open_windows_to_json(*windows);
 }
 
+// The tab the tray asked the launcher to show, asked by the page when it is
+// shown: null when none was asked for since.
+CommandResult take_requested_tab_command(const Json&) {
+    std::string tab = take_requested_tab();
+    return tab.empty() ? Json(nullptr) : Json(std::move(tab));
+}
+
 } // namespace
 
 CommandPlace host_command_place(std::string_view name) {
@@ -136,6 +143,7 @@ CommandPlace host_command_place(std::string_view name) {
     // target takes its launch context from the toolkit's display.
     if (name == "focus_window" || name == "app_get_open_windows" || name == "open_target")
         return CommandPlace::main_thread;
+    if (name == "take_requested_tab") return CommandPlace::main_thread;
     return CommandPlace::data_queue;
 }
 
@@ -152,6 +160,7 @@ std::vector<Command> host_commands(ClipboardHistory& history) {
         {"open_target", open_target},
         {"get_clipboard_history", [&history](const Json& args) { return get_clipboard_history(history, args); }},
         {"app_get_open_windows", app_get_open_windows},
+        {"take_requested_tab", take_requested_tab_command},
     };
 }
 

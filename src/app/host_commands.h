@@ -9,7 +9,7 @@
 
 namespace kavri {
 
-/// The eleven commands; `history` is the shared clipboard history that
+/// The eleven commands of the page and take_requested_tab; `history` is the shared clipboard history that
 /// get_clipboard_history reads, and must outlive the table.
 std::vector<Command> host_commands(ClipboardHistory& history);
 

@@ -156,6 +156,17 @@ std::vector<Snippet> load_snippets() {
     return cache.snippets;
 }
 
+std::optional<Snippet> load_snippet_at(std::size_t position) {
+    const auto path = snippets_path();
+    if (!path) return std::nullopt;
+    if (auto created = create_data_folder(); !created) log_warning(created.error());
+    SnippetCache& cache = snippet_cache();
+    const std::scoped_lock lock(cache.mutex);
+    refresh(cache, *path);
+    if (position >= cache.snippets.size()) return std::nullopt;
+    return cache.snippets[position];
+}
+
 std::string snippets_json_text() {
     const auto path = snippets_path();
     if (!path) return "[]";
