@@ -2,6 +2,7 @@
 
 #include "data_dir.h"
 #include "data_file.h"
+#include "data_problems.h"
 #include "file_io.h"
 #include "log.h"
 #include "utf8_path.h"
@@ -113,9 +114,11 @@ std::expected<AppSettings, std::string> read_settings() {
     if (auto created = create_data_folder(); !created) log_warning(created.error());
     const FileRead stored = read_data_file(*path);
     if (stored.state == ReadState::failed) return std::unexpected(stored.error);
-    if (stored.state != ReadState::read) return default_settings();
-    auto settings = parse_settings(stored.bytes);
-    return settings ? std::move(*settings) : default_settings();
+    if (stored.state == ReadState::missing) return default_settings();
+    auto settings = stored.state == ReadState::read ? parse_settings(stored.bytes) : std::nullopt;
+    if (settings) return std::move(*settings);
+    report_unusable_data_file(*path, unusable_reason(stored), file_version_text(*path));
+    return default_settings();
 }
 
 AppSettings load_settings() {

@@ -2,6 +2,7 @@
 
 #include "data_dir.h"
 #include "data_file.h"
+#include "data_problems.h"
 #include "file_io.h"
 #include "log.h"
 #include "utf8_path.h"
@@ -77,7 +78,10 @@ void refresh(SnippetCache& cache, const std::filesystem::path& path) {
     const FileRead stored = read_data_file(path);
     if (stored.state == ReadState::failed) log_warning("cannot read " + utf8_from_path(path) + ": " + stored.error);
     cache.path = path;
-    cache.snippets = parse_stored(stored).snippets;
+    StoredList list = parse_stored(stored);
+    if (list.unusable && stored.state != ReadState::failed)
+        report_unusable_data_file(path, unusable_reason(stored), file_version_text(path));
+    cache.snippets = std::move(list.snippets);
     cache.json_text.reset();
     cache.stamp.reset();
     if (stored.state == ReadState::read && has_settled(stored.stamp)) cache.stamp = stored.stamp;

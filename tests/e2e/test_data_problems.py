@@ -4,9 +4,11 @@
 import json
 import pathlib
 
-from conftest import wait_until, xdotool
-from desktop_fixtures import press_hotkey_until, started, write_settings  # noqa: F401
+from conftest import type_text, wait_until, xdotool
+from desktop_fixtures import press_hotkey_until, started, wait_settled, write_settings
 from journey_fixtures import LauncherView, pointer_out_of_the_way  # noqa: F401
+from test_hotkey_failure import notifications  # noqa: F401
+from test_journeys import show_on_tab
 
 GEAR = (1070, 32)
 
@@ -55,3 +57,37 @@ def test_settings_unreadable_at_start_up_are_not_reset_by_a_later_save(request, 
         xdotool("key", key)
     wait_until(lambda: stored_settings(home).get("theme_color") == "green", message="the new colour saved")
     assert stored_settings(home) == dict(before, theme_color="green")
+
+
+def test_snippets_unusable_at_start_up_are_told_once_and_again_where_a_save_keeps_them(
+        notifications, kavri_env, start_kavri, tmp_path):
+    server = notifications()
+    home = pathlib.Path(kavri_env["HOME"])
+    original = b"\xef\xbb\xbf" + json.dumps([{"title": "t", "content": "c", "tags": None}]).encode()
+    (home / ".kavri").mkdir(mode=0o700)
+    (home / ".kavri" / "snippets.json").write_bytes(original)
+    kavri = start_kavri()
+    wait_until(lambda: server.received, message="the notification of the unusable file")
+    told = server.received[0]
+    assert "snippets.json" in told["summary"]
+    assert str(home / ".kavri" / "snippets.json") in told["body"]
+    assert "byte-order mark" in told["body"]
+    # The Snippets tab reads the file at every keystroke: told no more.
+    view = show_on_tab(kavri, "snippets", tmp_path)
+    type_text("t")
+    wait_settled(lambda: len(server.received) == 1, duration=1.0)
+    assert len(server.received) == 1
+    assert sum("snippets.json cannot be used" in line for line in kavri.output().splitlines()) == 1
+
+    xdotool("key", "BackSpace")
+    type_text("> snippet")
+    wait_until(view.dialog_open, message="the new-snippet dialog")
+    type_text("new")
+    xdotool("key", "Tab")
+    type_text("text")
+    xdotool("key", "ctrl+Return")
+    wait_until(lambda: len(server.received) == 2, message="the notification of the kept file")
+    kept = [path for path in (home / ".kavri").iterdir() if path.name.startswith("snippets.json.unreadable-")]
+    assert len(kept) == 1 and kept[0].read_bytes() == original
+    assert str(kept[0]) in server.received[1]["body"]
+    assert sum(str(kept[0]) in line for line in kavri.output().splitlines()) == 1
