@@ -4,6 +4,8 @@
 #include "clipboard_history.h"
 #include "command_line.h"
 #include "command_line_actions.h"
+#include "data_problems.h"
+#include "desktop_notification.h"
 #include "desktop_session.h"
 #include "event_loop.h"
 #include "host_commands.h"
@@ -42,6 +44,17 @@ std::expected<platform::ClipboardWatcher, std::string> run_startup_hook(Clipboar
     // the page asks for rows: it starts once the page is in.
     platform::when_launcher_page_loaded(platform::start_installed_apps_listing);
     return watcher;
+}
+
+// A data file that cannot be used is told on the desktop as well as in the
+// log: the program has no console, and a file that reads as nothing makes
+// every snippet vanish. The stores find it on any thread.
+void tell_data_problems_on_the_desktop() {
+    set_data_problem_listener([](const DataFileProblem& problem) {
+        platform::run_on_main_thread([notice = data_problem_notice(problem)] {
+            platform::show_desktop_notification(notice.summary, notice.body);
+        });
+    });
 }
 
 void on_remote_request(platform::RemoteRequest request) {
@@ -102,6 +115,7 @@ int run_application(int argc, char** argv) {
     // service gets its handler now and its combination in the start-up hook.
     platform::init_hotkeys([](platform::UserEventTime event_time) { toggle_launcher_window(event_time); });
 
+    tell_data_problems_on_the_desktop();
     PageRequests requests(host_commands(history), host_command_place);
     auto handler = [&requests](std::string message, platform::BridgeReply reply) {
         requests.handle(std::move(message), std::move(reply));

@@ -61,7 +61,13 @@ CommandResult delete_snippet_command(const Json& args) {
     return Json(nullptr);
 }
 
-CommandResult get_settings(const Json&) { return settings_to_json(load_settings()); }
+// A file that could not be read is not answered with the defaults: the page
+// would show them as the stored settings, and its next save would store them.
+CommandResult get_settings(const Json&) {
+    auto settings = read_settings();
+    if (!settings) return failed(settings.error());
+    return settings_to_json(*settings);
+}
 
 // The hotkey moves to the new shortcut only once the new file is written,
 // and on the main thread, where the hotkey service lives.
@@ -173,6 +179,13 @@ CommandResult get_file_icons(const Json& args) {
     return icons;
 }
 
+// The tab the tray asked the launcher to show, asked by the page when it is
+// shown: null when none was asked for since.
+CommandResult take_requested_tab_command(const Json&) {
+    std::string tab = take_requested_tab();
+    return tab.empty() ? Json(nullptr) : Json(std::move(tab));
+}
+
 } // namespace
 
 CommandPlace host_command_place(std::string_view name) {
@@ -187,6 +200,7 @@ CommandPlace host_command_place(std::string_view name) {
     // target takes its launch context from the toolkit's display.
     if (name == "focus_window" || name == "app_get_open_windows" || name == "open_target")
         return CommandPlace::main_thread;
+    if (name == "take_requested_tab") return CommandPlace::main_thread;
     return CommandPlace::data_queue;
 }
 
@@ -206,6 +220,7 @@ std::vector<Command> host_commands(ClipboardHistory& history) {
         {"app_get_installed_apps", app_get_installed_apps},
         {"launch_app", launch_app},
         {"get_file_icons", get_file_icons},
+        {"take_requested_tab", take_requested_tab_command},
     };
 }
 

@@ -13,6 +13,7 @@
 #include "tray_menu.h"
 
 #include <atomic>
+#include <utility>
 
 namespace kavri {
 
@@ -20,10 +21,10 @@ namespace {
 
 void copy_snippet(std::size_t position) {
     // The menu remembers positions only: the file as it is now decides.
-    const auto snippets = load_snippets();
-    if (position >= snippets.size()) return;
-    if (auto written = platform::write_clipboard_text(snippets[position].content); !written)
-        log_warning("the snippet \"" + snippets[position].title + "\" was not copied: " + written.error());
+    const auto snippet = load_snippet_at(position);
+    if (!snippet) return;
+    if (auto written = platform::write_clipboard_text(snippet->content); !written)
+        log_warning("the snippet \"" + snippet->title + "\" was not copied: " + written.error());
 }
 
 // The window operations answer only yes or no; a no still deserves a line,
@@ -51,6 +52,13 @@ void report_hotkey_failure(const KeyCombination& combination, const std::string&
                                         "理由: " + reason +
                                             "\n設定で別のショートカットを選ぶか、デスクトップのキーボード設定で「ka"
                                             "vri --toggle」をキーに割り当ててください。");
+}
+
+// Set and taken on the main thread only: by the tray, and by the page's
+// command, which runs there.
+std::string& requested_tab() {
+    static std::string tab;
+    return tab;
 }
 
 void register_reporting(const KeyCombination& combination) {
@@ -81,11 +89,22 @@ void hide_launcher_window_if_shown() {
     if (platform::launcher_window_visible().value_or(true)) hide_window();
 }
 
+void show_launcher_on_tab(std::string tab) {
+    if (!platform::launcher_window_exists()) return;
+    requested_tab() = std::move(tab);
+    if (platform::launcher_window_visible().value_or(false)) hide_window();
+    show_window();
+    focus_window(platform::current_event_time());
+}
+
+std::string take_requested_tab() { return std::exchange(requested_tab(), {}); }
+
 TrayActions tray_actions() {
     return {
         [] { toggle_launcher_window(platform::current_event_time()); },
         copy_snippet,
         [] { platform::exit_event_loop(0); },
+        [] { show_launcher_on_tab("snippets"); },
     };
 }
 

@@ -21,6 +21,14 @@ void show_and_focus_launcher_window(platform::UserEventTime event_time);
 
 void hide_launcher_window_if_shown();
 
+/// Shows the launcher on one of its tabs ("snippets"): the page asks for the
+/// tab with take_requested_tab when it is shown, so a window that is shown
+/// already is shown afresh.
+void show_launcher_on_tab(std::string tab);
+
+/// The tab asked for since the page last asked, once; empty when none was.
+std::string take_requested_tab();
+
 /// What the tray's items and its icon do: toggle this window, copy the
 /// snippet now at a position of the file, quit with exit code 0.
 TrayActions tray_actions();

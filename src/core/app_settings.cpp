@@ -2,6 +2,7 @@
 
 #include "data_dir.h"
 #include "data_file.h"
+#include "data_problems.h"
 #include "file_io.h"
 #include "log.h"
 #include "utf8_path.h"
@@ -107,16 +108,26 @@ std::string settings_to_text(const AppSettings& settings) {
     return settings_to_json(settings).dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-AppSettings load_settings() {
+std::expected<AppSettings, std::string> read_settings() {
     const auto path = settings_path();
     if (!path) return default_settings();
     if (auto created = create_data_folder(); !created) log_warning(created.error());
     const FileRead stored = read_data_file(*path);
-    if (stored.state == ReadState::failed)
-        log_warning("cannot read " + utf8_from_path(*path) + ": " + stored.error);
-    if (stored.state != ReadState::read) return default_settings();
-    auto settings = parse_settings(stored.bytes);
-    return settings ? std::move(*settings) : default_settings();
+    if (stored.state == ReadState::failed) return std::unexpected(stored.error);
+    if (stored.state == ReadState::missing) return default_settings();
+    auto settings = stored.state == ReadState::read ? parse_settings(stored.bytes) : std::nullopt;
+    if (settings) return std::move(*settings);
+    report_unusable_data_file(*path, unusable_reason(stored), file_version_text(*path));
+    return default_settings();
+}
+
+AppSettings load_settings() {
+    auto settings = read_settings();
+    if (settings) return std::move(*settings);
+    const auto path = settings_path();
+    log_warning("cannot read " + (path ? utf8_from_path(*path) : std::string("settings.json")) + ": " +
+                settings.error());
+    return default_settings();
 }
 
 std::expected<AppSettings, std::string> save_settings(const SettingsUpdate& update) {

@@ -34,7 +34,14 @@ std::optional<AppSettings> parse_settings(std::string_view text);
 Json settings_to_json(const AppSettings& settings);
 std::string settings_to_text(const AppSettings& settings);
 
-/// The stored settings, or the defaults; never fails.
+/// The stored settings; the defaults when there is no file or it cannot be
+/// used. Fails with the system's text when the file is there but could not
+/// be read: what it holds is then unknown, and the defaults must not pass for
+/// it (a settings dialog filled with them would store them all).
+std::expected<AppSettings, std::string> read_settings();
+
+/// read_settings for callers that go on either way: a failed read is logged
+/// and gives the defaults.
 AppSettings load_settings();
 
 /// What save_settings was given: unset optionals keep the stored value.

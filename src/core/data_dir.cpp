@@ -2,6 +2,7 @@
 
 #include "environment.h"
 #include "file_io.h"
+#include "log.h"
 #include "unicode_text.h"
 #include "utf8_path.h"
 
@@ -11,13 +12,17 @@
 namespace kavri {
 namespace {
 
-// An empty value is treated as unset: it would put the data directory in
-// whatever folder the program happens to be started from.
+// An empty or relative value is treated as unset: it would put the data
+// directory in whatever folder the program happens to be started from. (A
+// path from the root is enough: on Windows a path like \Users\me names a folder of
+// the current drive, the one the system itself lives on.)
 std::optional<std::filesystem::path> usable_folder_variable(const char* name) {
     const auto value = environment_variable(name);
     if (!value || value->empty()) return std::nullopt;
     if (!is_valid_utf8(*value)) return std::nullopt;
-    return path_from_utf8(*value);
+    auto folder = path_from_utf8(*value);
+    if (!folder.has_root_directory()) return std::nullopt;
+    return folder;
 }
 
 std::optional<std::filesystem::path> data_file(const char* name) {
@@ -48,6 +53,13 @@ std::expected<void, std::string> create_data_folder() {
     if (!folder) return std::unexpected(std::string(no_config_path_error));
     auto created = create_private_folders(*folder);
     if (!created) return std::unexpected("Failed to create the data folder: " + created.error());
+    // Another user who can change the folder, or the link to it, can change
+    // the snippets that this user pastes.
+    auto made_private = make_folder_private(*folder);
+    if (!made_private) return std::unexpected("The data folder cannot be used: " + made_private.error());
+    if (*made_private)
+        log_info("the data folder " + utf8_from_path(*folder) +
+                 " was open to others; it is now the owner's alone (0700)");
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "data_file.h"
 
+#include "data_problems.h"
 #include "log.h"
 #include "utf8_path.h"
 
@@ -48,6 +49,7 @@ std::expected<void, std::string> finish_data_file_update(DataFileUpdate& update,
         kept = std::move(*renamed);
     }
     auto written = write_file_atomic(update.path, text);
+    if (written && kept) report_kept_data_file(update.path, unusable_reason(update.stored), *kept);
     if (!written && kept) {
         // Nothing new was stored: the old file goes back to its name.
         std::error_code error;
@@ -55,6 +57,18 @@ std::expected<void, std::string> finish_data_file_update(DataFileUpdate& update,
         if (error) log_error("cannot put " + utf8_from_path(*kept) + " back: " + error.message());
     }
     return written;
+}
+
+std::string unusable_reason(const FileRead& stored) {
+    if (stored.state == ReadState::unusable) return stored.error;
+    return unusable_text_reason(stored.bytes);
+}
+
+std::string file_version_text(const std::filesystem::path& path) {
+    const auto stamp = file_stamp(path);
+    if (!stamp) return "no stamp";
+    return std::to_string(stamp->device) + ":" + std::to_string(stamp->inode) + ":" + std::to_string(stamp->size) +
+           ":" + std::to_string(stamp->modified_ns) + ":" + std::to_string(stamp->changed_ns);
 }
 
 } // namespace kavri

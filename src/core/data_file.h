@@ -29,10 +29,19 @@ std::expected<DataFileUpdate, std::string> begin_data_file_update(const std::fil
 
 /// Writes `text` as the file's whole new content. When the stored file was
 /// unusable (as read, or because its text did not parse) it is first kept
-/// beside itself as "<name>.unreadable-<local time>"; a file that may not be
+/// beside itself as "<name>.unreadable-<local time>", and once the new
+/// content is written that is told (report_kept_data_file); a file that may not be
 /// written is then refused as a whole, and when the write fails the kept file
 /// goes back to its name.
 std::expected<void, std::string> finish_data_file_update(DataFileUpdate& update, std::string_view text,
                                                          bool stored_is_unusable);
+
+/// Why a file read as `stored` cannot be used (its state is unusable, or its
+/// text gave no usable data).
+std::string unusable_reason(const FileRead& stored);
+
+/// A text that changes with each version of the file at `path`, for telling
+/// of a problem once per version.
+std::string file_version_text(const std::filesystem::path& path);
 
 } // namespace kavri

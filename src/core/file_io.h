@@ -82,6 +82,14 @@ std::expected<std::filesystem::path, std::string> rename_aside(const std::filesy
 /// could not be made>: <the system's text>".
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
 
+/// Whether an existing folder may hold this user's private files: it must be
+/// a folder of its own (not a link to one, which whoever controls the link
+/// can point anywhere) and belong to this user. A folder that others may
+/// enter or read is tightened to the owner's access alone; true when it was.
+/// (On Windows, where access is the folder's ACL's to say, only links and
+/// junctions are refused.)
+std::expected<bool, std::string> make_folder_private(const std::filesystem::path& folder);
+
 /// The temporary file that write_file_atomic writes for `target` is named
 /// ".<target name>.tmp-<process>-<counter>".
 std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process, std::uint64_t counter);

@@ -64,8 +64,9 @@ void search_folder(const std::string& folder, std::string_view needle, std::vect
     }
 
     walk_below(folder, [&](const WalkEntry& entry) {
-        // Nothing at or below a name that is not valid UTF-8 can be returned.
-        if (!lower_name(entry.name, lowered)) return WalkStep::skip;
+        // A name that is not valid UTF-8 cannot be shown, so it is no row;
+        // the names below it may be, and are looked at.
+        if (!lower_name(entry.name, lowered)) return WalkStep::enter;
         if (lowered.find(needle) != std::string::npos) {
             results.emplace_back(entry.path);
             if (results.size() >= file_search_limit) return WalkStep::stop;

@@ -2,6 +2,7 @@
 
 #include "data_dir.h"
 #include "data_file.h"
+#include "data_problems.h"
 #include "file_io.h"
 #include "log.h"
 #include "utf8_path.h"
@@ -10,23 +11,119 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <unordered_set>
 
 namespace kavri {
 namespace {
 
-std::optional<Snippet> read_snippet(const Json& value) {
-    if (!value.is_object()) return std::nullopt;
-    const auto title = value.find("title");
-    const auto content = value.find("content");
-    if (title == value.end() || !title->is_string()) return std::nullopt;
-    if (content == value.end() || !content->is_string()) return std::nullopt;
-    Snippet snippet{title->get<std::string>(), content->get<std::string>(), std::nullopt};
-    if (const auto tags = value.find("tags"); tags != value.end() && !tags->is_null()) {
-        snippet.tags = read_string_list(*tags);
-        if (!snippet.tags) return std::nullopt;
+// Reads a snippet file's events into the list: an array of objects, each
+// with a string title and content and tags that are null or a list of
+// strings; other members may hold anything. No object anywhere may name a
+// member twice.
+class SnippetReader {
+public:
+    bool null() { return value(Kind::null); }
+    bool boolean(bool) { return value(Kind::other); }
+    bool number_integer(Json::number_integer_t) { return value(Kind::other); }
+    bool number_unsigned(Json::number_unsigned_t) { return value(Kind::other); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return value(Kind::other); }
+    bool binary(Json::binary_t&) { return false; }
+    bool string(Json::string_t& text) {
+        if (m_levels.size() == 2 && (m_member == Member::title || m_member == Member::content)) {
+            (m_member == Member::title ? m_title : m_content) = std::move(text);
+            return true;
+        }
+        if (m_levels.size() == 3 && m_in_tags && m_tags) {
+            m_tags->push_back(std::move(text));
+            return true;
+        }
+        return value(Kind::other);
     }
-    return snippet;
-}
+
+    bool start_object(std::size_t) {
+        if (m_levels.size() == 1) {
+            m_title.reset();
+            m_content.reset();
+            m_tags.reset();
+        } else if (!value(Kind::container)) {
+            return false;
+        }
+        m_levels.push_back({true, {}});
+        return true;
+    }
+    bool end_object() {
+        m_levels.pop_back();
+        if (m_levels.size() != 1) return true;
+        if (!m_title || !m_content) return false;
+        m_snippets.push_back({std::move(*m_title), std::move(*m_content), std::move(m_tags)});
+        m_tags.reset();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        if (m_levels.empty()) {
+            m_levels.push_back({false, {}});
+            return true;
+        }
+        if (m_levels.size() == 2 && m_member == Member::tags) {
+            m_tags.emplace();
+            m_in_tags = true;
+        } else if (!value(Kind::container)) {
+            return false;
+        }
+        m_levels.push_back({false, {}});
+        return true;
+    }
+    bool end_array() {
+        m_levels.pop_back();
+        if (m_levels.size() == 2) m_in_tags = false;
+        if (m_levels.empty()) m_done = true;
+        return true;
+    }
+
+    bool key(Json::string_t& name) {
+        if (!m_levels.back().names.insert(name).second) return false;
+        if (m_levels.size() == 2)
+            m_member = name == "title"     ? Member::title
+                       : name == "content" ? Member::content
+                       : name == "tags"    ? Member::tags
+                                           : Member::other;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    bool done() const { return m_done; }
+    std::vector<Snippet> take() { return std::move(m_snippets); }
+
+private:
+    enum class Kind { null, container, other };
+    enum class Member { title, content, tags, other };
+    struct Level {
+        bool is_object;
+        std::unordered_set<std::string> names;
+    };
+
+    // A value that is not one the reader keeps: where it stands decides
+    // whether the file may hold it.
+    bool value(Kind kind) {
+        if (m_levels.size() <= 1) return false; // the document or a list item that is no object
+        if (m_levels.size() == 2) {
+            if (m_member == Member::title || m_member == Member::content) return false;
+            if (m_member == Member::tags) return kind == Kind::null;
+            return true;
+        }
+        return !(m_levels.size() == 3 && m_in_tags);
+    }
+
+    std::vector<Level> m_levels;
+    Member m_member = Member::other;
+    std::optional<std::string> m_title;
+    std::optional<std::string> m_content;
+    std::optional<std::vector<std::string>> m_tags;
+    bool m_in_tags = false;
+    bool m_done = false;
+    std::vector<Snippet> m_snippets;
+};
 
 // What the store found on disk. A file that is there but cannot be used is
 // told apart from no file, so that a write does not silently replace it.
@@ -77,7 +174,10 @@ void refresh(SnippetCache& cache, const std::filesystem::path& path) {
     const FileRead stored = read_data_file(path);
     if (stored.state == ReadState::failed) log_warning("cannot read " + utf8_from_path(path) + ": " + stored.error);
     cache.path = path;
-    cache.snippets = parse_stored(stored).snippets;
+    StoredList list = parse_stored(stored);
+    if (list.unusable && stored.state != ReadState::failed)
+        report_unusable_data_file(path, unusable_reason(stored), file_version_text(path));
+    cache.snippets = std::move(list.snippets);
     cache.json_text.reset();
     cache.stamp.reset();
     if (stored.state == ReadState::read && has_settled(stored.stamp)) cache.stamp = stored.stamp;
@@ -112,16 +212,15 @@ std::expected<void, std::string> change_stored_list(Change change) {
 } // namespace
 
 std::optional<std::vector<Snippet>> parse_snippets(std::string_view text) {
-    const auto document = parse_strict_json(text);
-    if (!document || !document->is_array()) return std::nullopt;
-    std::vector<Snippet> snippets;
-    snippets.reserve(document->size());
-    for (const Json& element : *document) {
-        auto snippet = read_snippet(element);
-        if (!snippet) return std::nullopt;
-        snippets.push_back(std::move(*snippet));
-    }
-    return snippets;
+    // The same rules as parse_strict_json, read straight into the list: a
+    // document of a million tiny snippets would take ten times its size as
+    // a JSON tree first.
+    if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return std::nullopt;
+    SnippetReader reader;
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json,
+                                    /*strict=*/true, /*ignore_comments=*/false);
+    if (!ok || !reader.done()) return std::nullopt;
+    return reader.take();
 }
 
 Json snippets_to_json(const std::vector<Snippet>& snippets) {
@@ -154,6 +253,17 @@ std::vector<Snippet> load_snippets() {
     const std::scoped_lock lock(cache.mutex);
     refresh(cache, *path);
     return cache.snippets;
+}
+
+std::optional<Snippet> load_snippet_at(std::size_t position) {
+    const auto path = snippets_path();
+    if (!path) return std::nullopt;
+    if (auto created = create_data_folder(); !created) log_warning(created.error());
+    SnippetCache& cache = snippet_cache();
+    const std::scoped_lock lock(cache.mutex);
+    refresh(cache, *path);
+    if (position >= cache.snippets.size()) return std::nullopt;
+    return cache.snippets[position];
 }
 
 std::string snippets_json_text() {

@@ -32,6 +32,10 @@ std::string snippets_to_text(const std::vector<Snippet>& snippets);
 /// program shows at the next call. Safe to call from any thread.
 std::vector<Snippet> load_snippets();
 
+/// The snippet at `position` of load_snippets(), without copying the list;
+/// nullopt past its end.
+std::optional<Snippet> load_snippet_at(std::size_t position);
+
 /// get_snippets' answer: load_snippets() as compact JSON text, members in
 /// field order, tags null when none, invalid UTF-8 as U+FFFD. Kept with the
 /// list, so repeated calls over an unchanged file do no JSON work at all.

@@ -1,5 +1,6 @@
 #include "tray_menu.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kavri {
@@ -9,9 +10,12 @@ std::vector<TrayMenuItem> build_tray_menu(const std::vector<Snippet>& snippets) 
     menu.push_back({std::string(tray_toggle_id), "開く", {}});
     if (!snippets.empty()) {
         TrayMenuItem copy{"", "スニペットをコピー", {}};
-        copy.children.reserve(snippets.size());
-        for (std::size_t n = 0; n < snippets.size(); ++n)
+        const std::size_t listed = std::min(snippets.size(), tray_snippet_limit);
+        copy.children.reserve(listed + 1);
+        for (std::size_t n = 0; n < listed; ++n)
             copy.children.push_back({std::string(snippet_item_prefix) + std::to_string(n), snippets[n].title, {}});
+        if (snippets.size() > listed)
+            copy.children.push_back({std::string(tray_all_snippets_id), "すべてのスニペット…", {}});
         menu.push_back(std::move(copy));
     }
     menu.push_back({std::string(tray_quit_id), "終了", {}});
@@ -36,6 +40,8 @@ void run_tray_menu_item(std::string_view item_id, const TrayActions& actions) {
         actions.toggle_window();
     else if (item_id == tray_quit_id)
         actions.quit();
+    else if (item_id == tray_all_snippets_id)
+        actions.show_all_snippets();
     else if (auto position = snippet_position(item_id))
         actions.copy_snippet(*position);
 }

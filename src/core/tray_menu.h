@@ -24,9 +24,19 @@ struct TrayMenuItem {
 inline constexpr std::string_view tray_toggle_id = "toggle";
 inline constexpr std::string_view tray_quit_id = "quit";
 inline constexpr std::string_view snippet_item_prefix = "snippet_";
+inline constexpr std::string_view tray_all_snippets_id = "all_snippets";
+
+/// The most snippets the tray's submenu lists. A menu is read by eye and
+/// built by the toolkit item by item, and tray hosts copy it whole over the
+/// bus: a few thousand items freeze the program and overflow the screen,
+/// while a hundred open at once and still fit a scrolling menu.
+inline constexpr std::size_t tray_snippet_limit = 100;
 
 /// "開く", then "スニペットをコピー" with one item per snippet (only when there
 /// is one), then "終了". Labels are the titles as stored, never shortened.
+/// Past tray_snippet_limit snippets the submenu holds the first ones in the
+/// file's order and ends with "すべてのスニペット…", which opens the launcher
+/// on its Snippets tab.
 std::vector<TrayMenuItem> build_tray_menu(const std::vector<Snippet>& snippets);
 
 /// The position named by a "snippet_N" id: N in decimal, one optional
@@ -40,10 +50,12 @@ struct TrayActions {
     /// `position` counts the snippets of the file as it is at the click.
     std::function<void(std::size_t position)> copy_snippet;
     std::function<void()> quit;
+    /// Shows the launcher on the Snippets tab.
+    std::function<void()> show_all_snippets;
 };
 
-/// Runs the action of the menu item `item_id`: "toggle", "quit" or a
-/// "snippet_N" id; any other id does nothing.
+/// Runs the action of the menu item `item_id`: "toggle", "quit",
+/// "all_snippets" or a "snippet_N" id; any other id does nothing.
 void run_tray_menu_item(std::string_view item_id, const TrayActions& actions);
 
 } // namespace kavri

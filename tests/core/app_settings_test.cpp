@@ -325,7 +325,7 @@ TEST(app_settings, a_fifo_a_device_or_a_huge_file_reads_as_defaults_and_is_kept_
 }
 
 #if !defined(_WIN32)
-TEST(app_settings, a_new_folder_and_file_are_private_and_an_existing_file_keeps_its_mode) {
+TEST(app_settings, a_new_folder_and_file_are_private_an_open_folder_is_closed_and_a_file_keeps_its_mode) {
     scratch_home home;
     ASSERT_TRUE(save_settings(only_required("Alt+K", "rose")));
     struct stat info {};
@@ -340,7 +340,7 @@ TEST(app_settings, a_new_folder_and_file_are_private_and_an_existing_file_keeps_
     ASSERT_EQ(::stat((home.data_dir() / "settings.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
     ASSERT_EQ(::stat(home.data_dir().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0750u);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 #endif
 

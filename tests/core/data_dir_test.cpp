@@ -1,9 +1,15 @@
 #include "data_dir.h"
+#include "snippets.h"
 
 #include "scratch_home.h"
 #include "utf8_path.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kavri {
 namespace {
@@ -30,6 +36,9 @@ TEST(data_dir, home_folder_takes_home_then_userprofile) {
         {std::nullopt, "/h/\xE6\x97\xA5", "/h/\xE6\x97\xA5"},
         {std::nullopt, std::nullopt, std::nullopt},
         {"", "", std::nullopt},
+        {"relative/home", "/h/two", "/h/two"},      // not from the root: as unset
+        {".", std::nullopt, std::nullopt},
+        {"~/h", "h", std::nullopt},
         {"/h/\xED\xA0\x80", "/h/two", "/h/two"},
         {"/h/\xED\xA0\x80", "/h/x\xED\xBF\xBF", std::nullopt},
 #if !defined(_WIN32)
@@ -47,6 +56,44 @@ TEST(data_dir, home_folder_takes_home_then_userprofile) {
         }
     }
 }
+
+#if !defined(_WIN32)
+// Whoever can change the data folder can change the snippets this user
+// pastes: a link (to anywhere) and another user's folder are refused, and
+// a folder open to others is closed to them.
+TEST(data_dir, a_data_folder_that_is_a_link_or_another_users_is_refused_and_an_open_one_closed) {
+    scratch_home home;
+    const fs::path folder = home.data_dir();
+    const fs::path elsewhere = home.root() / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(elsewhere, folder);
+    auto refused = create_data_folder();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "The data folder cannot be used: " + folder.string() + " is a link, not a folder of its own");
+    EXPECT_FALSE(save_snippet(Snippet{"t", "c", std::nullopt}));
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing written through the link";
+    fs::remove(folder);
+
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534) == 0, ::geteuid() == 0) << "only root can give it away";
+    if (::geteuid() == 0) {
+        refused = create_data_folder();
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(),
+                  "The data folder cannot be used: " + folder.string() + " belongs to another user (uid 65534)");
+        ASSERT_EQ(::chown(folder.c_str(), ::geteuid(), ::getegid()), 0);
+    }
+
+    for (const mode_t mode : {0755u, 0770u, 0701u, 0700u}) {
+        ::chmod(folder.c_str(), mode);
+        EXPECT_TRUE(create_data_folder()) << std::oct << mode;
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << std::oct << mode;
+    }
+}
+#endif
 
 TEST(data_dir, paths_create_nothing_and_the_folder_is_made_with_missing_parents_but_not_the_file) {
     scratch_home home;

@@ -505,12 +505,13 @@ TEST(file_search, links_are_matched_but_not_entered_unless_they_are_the_starting
 #endif
 
 #if !defined(_WIN32)
-TEST(file_search, leaves_out_names_that_are_not_utf8_and_does_not_count_them) {
+TEST(file_search, leaves_out_names_that_are_not_utf8_but_looks_below_them) {
     temp_folder temp;
     std::vector<std::string> entries;
-    for (int i = 0; i < 495; ++i) entries.push_back("first/match " + std::to_string(i));
+    for (int i = 0; i < 494; ++i) entries.push_back("first/match " + std::to_string(i));
     for (int i = 0; i < 10; ++i) entries.push_back("first/match latin1 \xE9 " + std::to_string(i));
-    entries.push_back("first/bad folder \xFF/match inside.txt");
+    entries.push_back("first/bad folder \xFF match/match inside.txt");
+    entries.push_back("first/bad folder \xFF match/match bad \xFF");
     entries.push_back("first/sub/match deeper \xC0\xAF");
     entries.push_back("first/sub/match fine");
     entries.push_back("second/match after");
@@ -519,15 +520,21 @@ TEST(file_search, leaves_out_names_that_are_not_utf8_and_does_not_count_them) {
     const std::string second = temp / "second";
 
     const std::vector<std::string> paths = search_files("match", {first, second});
+    // 494 + "sub/match fine" + the valid name below the bad folder + "second/match after";
+    // the bad names themselves are neither rows nor counted.
     EXPECT_EQ(paths.size(), 497u);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), first + "/sub/match fine"), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), first + "/bad folder \xFF match/match inside.txt"), 1);
     EXPECT_EQ(paths.back(), second + "/match after");
-    for (const std::string& path : paths) EXPECT_EQ(path.find_first_of("\xE9\xFF\xC0"), std::string::npos) << path;
+    for (const std::string& path : paths) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        EXPECT_EQ(name.find_first_of("\xE9\xFF\xC0"), std::string::npos) << path;
+    }
 }
 #else
 // NTFS keeps names that are not valid UTF-16 (an unpaired surrogate); no
 // text names them, so they are left out like ill-formed names on POSIX.
-TEST(file_search, leaves_out_names_that_are_not_unicode_and_does_not_count_them) {
+TEST(file_search, leaves_out_names_that_are_not_unicode_but_looks_below_them) {
     temp_folder temp;
     std::vector<std::string> entries;
     for (int i = 0; i < 498; ++i) entries.push_back("first/match " + std::to_string(i));
@@ -546,11 +553,12 @@ TEST(file_search, leaves_out_names_that_are_not_unicode_and_does_not_count_them)
     const std::string second = temp / "second";
 
     const std::vector<std::string> paths = search_files("match", {first, second});
-    EXPECT_EQ(paths.size(), 500u);
+    // The file below the bad folder is found; the bad names are no rows.
+    EXPECT_EQ(paths.size(), 501u);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), first + "/sub/match fine"), 1);
     EXPECT_EQ(paths.back(), second + "/match after");
     for (const std::string& path : paths) {
-        EXPECT_EQ(path.find("bad"), std::string::npos) << path;
+        if (path.find("bad") != std::string::npos) EXPECT_TRUE(path.ends_with("match inside.txt")) << path;
         EXPECT_EQ(path.find("\xEF\xBF\xBD"), std::string::npos)
             << path << ": a replacement character names another file";
     }

@@ -238,6 +238,17 @@ TEST(snippet_cache, a_save_leaves_the_new_list_ready) {
 #endif
 }
 
+// What a tray item copies: one position of the list as the file holds it now.
+TEST(snippet_cache, one_snippet_by_position_follows_the_file) {
+    scratch_home home;
+    write_settled(home, {titled("A"), titled("B")});
+    EXPECT_EQ(load_snippet_at(1), titled("B"));
+    EXPECT_EQ(load_snippet_at(2), std::nullopt);
+    write_settled(home, {titled("C")});
+    EXPECT_EQ(load_snippet_at(0), titled("C"));
+    EXPECT_EQ(load_snippet_at(1), std::nullopt);
+}
+
 TEST(snippet_cache, follows_the_home_folder) {
     scratch_home first;
     write_settled(first, {titled("first")});

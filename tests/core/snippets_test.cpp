@@ -81,6 +81,10 @@ TEST(snippets, reads_usable_files) {
          {{"a", "b", tag_list{"x", "x"}}}},
         {"[{\"title\":\"a\",\"content\":\"b\",\"tags\":[]},{\"title\":\"a\",\"content\":\"c\"}]",
          {{"a", "b", tag_list{}}, {"a", "c", std::nullopt}}},
+        // Other members may hold anything, nested as deep as it likes.
+        {"[{\"x\":[{\"title\":1,\"tags\":{}},[[\"s\"]]],\"title\":\"a\",\"content\":\"b\",\"y\":{\"content\":null}}"
+         "]",
+         {{"a", "b", std::nullopt}}},
     };
     for (const auto& e : examples) EXPECT_EQ(parse_snippets(e.text), e.expected) << e.text;
 }
@@ -102,6 +106,14 @@ TEST(snippets, refuses_unusable_files_as_a_whole) {
         "[{\"title\":\"a\",\"content\":\"b\",\"title\":\"c\"}]",                 // named twice
         "[{\"title\":\"a\",\"content\":\"b\"}, \"x\"]",
         "[[]]",
+        "[{\"title\":\"a\",\"content\":\"b\",\"tags\":[[\"x\"]]}]",
+        "[{\"title\":\"a\",\"content\":\"b\",\"tags\":[],\"tags\":null}]",
+        "[{\"title\":\"a\",\"content\":\"b\",\"more\":{\"k\":1,\"k\":2}}]",  // named twice, deeper
+        "[{\"title\":\"a\",\"content\":\"b\",\"title\":{}}]",
+        "[{\"title\":\"a\",\"content\":\"b\"}]]",
+        "[{\"title\":\"a\",\"content\":\"b\"}",
+        "[\"x\"]",
+        "[1]",
         "[{\"title\":\"\xFF\",\"content\":\"b\"}]",
     };
     for (const auto& text : refused) EXPECT_FALSE(parse_snippets(text)) << text;

@@ -36,6 +36,34 @@ TEST(tray_menu, ids_count_past_nine_without_leading_zeros) {
     EXPECT_EQ(menu[1].children[11].id, "snippet_11");
 }
 
+// Past the limit the submenu keeps the first snippets, each at its own
+// position, and ends with the item that opens the launcher on them all.
+TEST(tray_menu, a_long_list_is_cut_at_the_limit_with_one_item_for_all_snippets) {
+    const struct {
+        std::size_t snippets;
+        std::size_t listed;
+        bool all_item;
+    } cases[] = {
+        {99, 99, false},
+        {tray_snippet_limit, tray_snippet_limit, false},
+        {tray_snippet_limit + 1, tray_snippet_limit, true},
+        {100'000, tray_snippet_limit, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<Snippet> list;
+        for (std::size_t n = 0; n < c.snippets; ++n) list.push_back(snippet("t" + std::to_string(n)));
+        const auto menu = build_tray_menu(list);
+        ASSERT_EQ(menu.size(), 3u) << c.snippets;
+        const auto& items = menu[1].children;
+        ASSERT_EQ(items.size(), c.listed + (c.all_item ? 1 : 0)) << c.snippets;
+        for (std::size_t n = 0; n < c.listed; ++n) {
+            EXPECT_EQ(items[n].id, "snippet_" + std::to_string(n)) << c.snippets;
+            EXPECT_EQ(items[n].label, "t" + std::to_string(n)) << c.snippets;
+        }
+        if (c.all_item) EXPECT_EQ(items.back(), (TrayMenuItem{"all_snippets", "すべてのスニペット…", {}}));
+    }
+}
+
 TEST(tray_menu, snippet_position_of_clicked_ids) {
     const std::string max = std::to_string(std::numeric_limits<std::size_t>::max());
     const struct {
@@ -71,8 +99,9 @@ TEST(tray_menu, each_item_runs_its_own_action_and_unknown_ids_run_none) {
         std::string id;
         std::string ran;
     } cases[] = {
-        {"toggle", "toggle"}, {"quit", "quit"}, {"snippet_0", "copy 0"}, {"snippet_+12", "copy 12"},
-        {"Toggle", ""},       {"quit ", ""},    {"snippet_x", ""},       {"", ""},
+        {"toggle", "toggle"},    {"quit", "quit"}, {"snippet_0", "copy 0"}, {"snippet_+12", "copy 12"},
+        {"all_snippets", "all"}, {"Toggle", ""},   {"quit ", ""},           {"snippet_x", ""},
+        {"all_snippets_", ""},   {"", ""},
     };
     for (const auto& c : cases) {
         std::string ran;
@@ -80,6 +109,7 @@ TEST(tray_menu, each_item_runs_its_own_action_and_unknown_ids_run_none) {
             [&] { ran += "toggle"; },
             [&](std::size_t position) { ran += "copy " + std::to_string(position); },
             [&] { ran += "quit"; },
+            [&] { ran += "all"; },
         };
         run_tray_menu_item(c.id, actions);
         EXPECT_EQ(ran, c.ran) << c.id;

@@ -1,6 +1,7 @@
 # A launcher whose web process dies loads its page again, so that the hotkey
-# shows a working launcher; a page that keeps dying is given up on, and the
-# program runs on.
+# shows a working launcher, however often it dies: at once for the first
+# deaths in a row, then after a growing wait that showing the launcher cuts
+# short, with one notification that the page is waiting.
 import os
 import signal
 import time
@@ -8,6 +9,7 @@ import time
 from conftest import wait_until, xdotool
 from desktop_fixtures import press_hotkey_until, started, write_snippets
 from journey_fixtures import LauncherView, pointer_out_of_the_way  # noqa: F401
+from test_hotkey_failure import notifications  # noqa: F401
 
 SNIPPETS_TAB = 2  # Tab presses from the first tab
 
@@ -72,26 +74,38 @@ def test_a_killed_web_process_is_replaced_and_the_launcher_works_again(kavri_env
     started(kavri)
     snippet_rows(kavri, tmp_path)
     first = kill_web_process(kavri)
-    wait_until(lambda: "loading the page again (1 of 3)" in kavri.output(), message="the reload logged")
+    wait_until(lambda: "(1 in a row); loading the page again" in kavri.output(), message="the reload logged")
     wait_until(lambda: [p for p in web_processes(kavri) if p != first] or None, message="a new web process")
     snippet_rows(kavri, tmp_path)
     assert kavri.running()
 
 
-def test_a_web_process_that_keeps_dying_is_given_up_on(kavri_env, start_kavri, tmp_path):
+def test_five_deaths_in_a_row_are_all_recovered_and_a_showing_ends_the_wait(notifications, kavri_env,
+                                                                            start_kavri, tmp_path):
+    server = notifications()
     write_snippets(kavri_env["HOME"], [{"title": "one", "content": "1", "tags": None},
                                        {"title": "two", "content": "2", "tags": None}])
     kavri = start_kavri()
     started(kavri)
-    for attempt in range(1, 4):
+    for death in range(1, 6):
         # Each time from a page that works: killed while it starts, a web
-        # process takes WebKit itself down, which is not the case here.
+        # process takes WebKit itself down, which is not the case here. A
+        # page that waits is loaded when snippet_rows shows the launcher.
         snippet_rows(kavri, tmp_path)
         kill_web_process(kavri)
-        wait_until(lambda: f"loading the page again ({attempt} of 3)" in kavri.output(),
-                   message=f"reload {attempt} logged")
+        wait_until(lambda: f"({death} in a row)" in kavri.output(), message=f"death {death} logged")
+        if death == 4:
+            # Not shown meanwhile: the page comes back when its wait is over.
+            wait_until(lambda: "loading the page again after the wait" in kavri.output(),
+                       message="the reload after the wait")
+    assert kavri.output().count("; loading the page again\n") == 3
+    assert "(5 in a row); loading the page again in 4 s, or when the launcher is shown" in kavri.output()
+    # Shown at once after the fifth death: the page comes back before its wait is over.
     snippet_rows(kavri, tmp_path)
-    kill_web_process(kavri)
-    wait_until(lambda: "4 times in a row; the page is not loaded again" in kavri.output(), message="giving up logged")
-    assert kavri.output().count("loading the page again") == 3
+    after_fifth = kavri.output().split("(5 in a row)")[1]
+    assert "loading the page again now, as the launcher is shown" in after_fifth
+    assert "loading the page again after the wait" not in after_fifth
+    assert "(4 in a row); loading the page again in 2 s" in kavri.output()
+    assert len(server.received) == 1
+    assert "再読み込み" in server.received[0]["summary"]
     assert kavri.running()

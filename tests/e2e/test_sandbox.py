@@ -3,6 +3,8 @@
 import os
 import subprocess
 
+import pytest
+
 from conftest import wait_until
 from desktop_fixtures import started
 from test_recovery import web_processes
@@ -43,3 +45,46 @@ def test_a_bubblewrap_that_cannot_start_leaves_one_log_line_and_a_web_process_wi
     lines = [line for line in kavri.output().splitlines() if "sandbox" in line]
     assert lines == ["kavri: warning: the page runs without a sandbox: bwrap cannot make a sandbox here: "
                      "bwrap: No permissions to create new namespace"]
+
+
+@pytest.fixture
+def full_disk(tmp_path):
+    """A folder on a file system with no space left (a tiny tmpfs, filled); the program's log
+    goes beside it."""
+    folder = tmp_path / "full"
+    folder.mkdir()
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(folder)], capture_output=True)
+    if mounted.returncode != 0:
+        pytest.skip(f"no tmpfs can be mounted here: {mounted.stderr.decode().strip()}")
+    try:
+        filler = open(folder / "filler", "wb", buffering=0)
+        try:
+            while True:
+                filler.write(b"\0" * 4096)
+        except OSError:
+            filler.close()
+        yield folder
+    finally:
+        subprocess.run(["umount", "--lazy", str(folder)], check=True)
+
+
+@pytest.mark.parametrize("where", ["a file", "a full disk"])
+def test_a_sandboxed_launch_that_would_fail_starts_the_page_without_it_with_one_line(where, request, kavri_env,
+                                                                                      start_kavri, tmp_path):
+    if where == "a file":
+        home = tmp_path / "home-is-a-file"
+        home.write_text("not a folder")
+        cause = f"HOME ({home}) is not a folder"
+    else:
+        home = request.getfixturevalue("full_disk")
+        cause = f"the runtime folder {home}/.cache cannot be written: No space left on device"
+    kavri_env["HOME"] = str(home)
+    for name in ("XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+        kavri_env.pop(name, None)
+    # No data folder can be made in either HOME, so the loaded page is what
+    # tells that the program started.
+    kavri = start_kavri("--exit-when-loaded")
+    assert kavri.wait_exit(timeout=60) == 0, kavri.output()
+    assert "page loaded after" in kavri.output()
+    lines = [line for line in kavri.output().splitlines() if "without a sandbox" in line]
+    assert lines == [f"kavri: warning: the page runs without a sandbox: {cause}"]

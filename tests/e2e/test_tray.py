@@ -5,6 +5,7 @@ import pathlib
 from conftest import wait_until, window_visible
 from desktop_fixtures import (TrayHost, active_window, clipboard, press_hotkey_until, started,  # noqa: F401
                               tray_host, wait_settled, write_snippets)
+from journey_fixtures import LauncherView
 
 SNIPPETS = [
     {"title": "挨拶", "content": "こんにちは、お世話になっております。", "tags": None},
@@ -130,3 +131,22 @@ def test_a_tray_host_that_goes_away_and_comes_back(tray_host, kavri):
     assert tray_host.labels(item) == ["開く", "終了"]
     tray_host.click(item, "終了")
     assert kavri.wait_exit() == 0
+
+
+def test_a_long_list_shows_its_first_snippets_and_one_item_that_opens_them_all(tray_host, clipboard, kavri_env,
+                                                                              start_kavri, tmp_path):
+    write_snippets(kavri_env["HOME"], [{"title": f"s{n}", "content": f"content {n}", "tags": None}
+                                       for n in range(150)])
+    kavri = start_kavri()
+    wid = started(kavri)
+    item = tray_host.wait_item()
+    assert tray_host.labels(item) == ["開く", ("スニペットをコピー", [f"s{n}" for n in range(100)]
+                                              + ["すべてのスニペット…"]), "終了"]
+    tray_host.click(item, "スニペットをコピー", "s99")
+    wait_until(lambda: clipboard.text() == "content 99", message="the hundredth snippet on the clipboard")
+    assert not window_visible(wid)
+    tray_host.click(item, "スニペットをコピー", "すべてのスニペット…")
+    wait_until(lambda: window_visible(wid), message="the launcher shown")
+    # The Apps tab has no windows to list here; the Snippets tab fills the list.
+    view = LauncherView(wid, tmp_path)
+    wait_until(lambda: view.row_count() >= 10, message="the Snippets tab's rows")

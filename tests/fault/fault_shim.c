@@ -3,7 +3,9 @@
  *   KAVRI_FAULT=<call>:<errno>:<pattern>
  * where <call> is open, read, write, fsync or mkdir, <errno> a number and
  * <pattern> an fnmatch(3) pattern for the full path (for read, write and
- * fsync, the path of the descriptor's file). Every matching call fails. */
+ * fsync, the path of the descriptor's file). Every matching call fails;
+ * with KAVRI_FAULT_WHILE=<path> set too, only while that path exists, so a
+ * test can end a fault in a running program by removing the file. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -25,11 +27,14 @@ static int fault_applies(const char* call, const char* path, int* error) {
     if (second == NULL) return 0;
     if ((size_t)(first - spec) != strlen(call) || strncmp(spec, call, strlen(call)) != 0) return 0;
     if (fnmatch(second + 1, path, 0) != 0) return 0;
+    const char* while_present = getenv("KAVRI_FAULT_WHILE");
+    if (while_present != NULL && access(while_present, F_OK) != 0) return 0;
     *error = atoi(first + 1);
     return 1;
 }
 
 static int fd_fault_applies(const char* call, int fd, int* error) {
+    if (getenv("KAVRI_FAULT") == NULL) return 0;
     char link[64];
     char path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);

@@ -132,6 +132,23 @@ TEST(store_faults, loading_for_display_with_a_failed_read_keeps_the_fallbacks) {
         << "without the fault the stored list shows";
 }
 
+// What the settings dialog is given: a read that failed is told, never
+// answered with the defaults, and the same file reads normally afterwards.
+TEST(store_faults, reading_the_settings_for_the_page_fails_with_the_system_text_while_the_read_fails) {
+    scratch_home home;
+    home.write_data("settings.json", stored_settings);
+    for (const auto& fault : read_faults) {
+        const std::string spec = std::string(fault.call) + ":" + std::to_string(fault.error) + ":*/.kavri/*.json";
+        const auto result = run_tool(home, {"read-settings"}, spec);
+        EXPECT_EQ(result.exit_code, 1) << spec;
+        EXPECT_EQ(result.output, "error: "s + fault.text) << spec;
+    }
+    const auto later = run_tool(home, {"read-settings"});
+    EXPECT_EQ(later.exit_code, 0);
+    EXPECT_EQ(later.output, settings_to_json(*parse_settings(stored_settings)).dump());
+    EXPECT_EQ(home.read_data("settings.json"), stored_settings);
+}
+
 TEST(store_faults, a_write_or_flush_that_fails_leaves_the_old_file_and_no_temporary) {
     for (const char* call : {"write", "fsync"}) {
         scratch_home home;

@@ -1,6 +1,6 @@
 // The real stores driven from the command line, so a test can run them in
 // another process: under the fault-injection shim, or two at once.
-//   store_tool load-snippets | load-settings
+//   store_tool load-snippets | load-settings | read-settings
 //   store_tool save-snippet <title> | delete-snippet <title> | save-settings <shortcut>
 //   store_tool save-snippets <prefix> <count>   (prints how many were acknowledged)
 // A save prints "ok" or "error: <text>" and exits 0 or 1.
@@ -36,6 +36,15 @@ int main(int argc, char** argv) {
         std::puts(settings_to_json(load_settings()).dump().c_str());
         return 0;
     }
+    if (command == "read-settings" && argc == 2) {
+        const auto settings = read_settings();
+        if (!settings) {
+            std::printf("error: %s\n", settings.error().c_str());
+            return 1;
+        }
+        std::puts(settings_to_json(*settings).dump().c_str());
+        return 0;
+    }
     if (command == "save-snippet" && argc == 3) return report(save_snippet(Snippet{argv[2], "text", std::nullopt}));
     if (command == "delete-snippet" && argc == 3) return report(delete_snippet(argv[2]));
     if (command == "save-settings" && argc == 3) {
@@ -61,7 +70,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fputs(
-        "usage: store_tool load-snippets|load-settings|save-snippet T|delete-snippet T|save-settings S|"
+        "usage: store_tool load-snippets|load-settings|read-settings|save-snippet T|delete-snippet T|save-settings "
+        "S|"
         "save-snippets PREFIX COUNT\n",
         stderr);
     return 2;

@@ -188,6 +188,73 @@ TEST_F(WebViewTest, SaveSettingsIsWhatGetSettingsReturnsAfterwards) {
     EXPECT_TRUE(fs::exists(home() / ".kavri" / "settings.json"));
 }
 
+// A save or delete that the system refuses shows the host's text in the
+// dialog that asked for it, which stays open. A data file without any write
+// permission is refused even for root.
+TEST_F(WebViewTest, ARefusedSaveOrDeleteShowsTheSystemsTextInItsDialog) {
+    const struct {
+        const char* file;
+        const char* steps; // from the launcher as loaded to the click that fails
+        const char* dialog;
+        std::string shown;
+    } cases[] = {
+        {"snippets.json", R"js(
+            set(document.querySelector('input[placeholder$="検索..."]'), '> snippet');
+            const d = await until(() => document.querySelector('[data-dialog="new-snippet"]'));
+            set(d.querySelector('input[placeholder="タイトル"]'), 'T');
+            set(d.querySelector('textarea'), 'C');
+            [...d.querySelectorAll('button')].find((b) => b.textContent.trim() === 'OK').click();)js",
+         "new-snippet", "保存できませんでした: Permission denied (os error 13)"},
+        {"settings.json", R"js(
+            document.querySelector('[title="設定"]').click();
+            const d = await until(() => document.querySelector('[data-dialog="settings"] select'));
+            [...document.querySelectorAll('[data-dialog="settings"] button')]
+              .find((b) => b.textContent.trim() === '保存').click();)js",
+         "settings", "保存できませんでした: Permission denied (os error 13)"},
+        {"snippets.json", R"js(
+            [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Snippets').click();
+            (await until(() => document.querySelector('[role=option]'))).click();
+            const d = await until(() => document.querySelector('[data-dialog="snippet-viewer"]'));
+            [...d.querySelectorAll('button')].find((b) => b.textContent.trim() === '削除').click();)js",
+         "snippet-viewer", "削除できませんでした: Permission denied (os error 13)"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(home() / ".kavri");
+        fs::create_directories(home() / ".kavri");
+        const fs::path file = home() / ".kavri" / c.file;
+        const std::string stored = std::string(c.file) == "snippets.json"
+                                       ? R"([{"title": "kept", "content": "text", "tags": null}])"
+                                       : settings_to_text(default_settings());
+        std::ofstream(file) << stored;
+        fs::permissions(file, fs::perms::owner_read);
+        load_and_wait(std::string(app_origin));
+        const std::string shown = run_js(R"js(
+            const until = async (find) => {
+              for (let i = 0; i < 200; i++) {
+                const found = find();
+                if (found) return found;
+                await new Promise((r) => setTimeout(r, 50));
+              }
+              throw new Error('not found');
+            };
+            const set = (el, value) => {
+              el.value = value;
+              el.dispatchEvent(new Event('input', { bubbles: true }));
+            };
+            await until(() => document.querySelector('input[placeholder$="検索..."]'));
+            )js" + std::string(c.steps) + R"js(
+            const error = await until(() => document.querySelector('[data-dialog="' + dialog + '"] [data-dialog-error]'));
+            await new Promise((r) => setTimeout(r, 200));
+            const open = document.querySelector('[data-dialog="' + dialog + '"]') !== null;
+            return JSON.stringify([error.textContent.trim(), open]);)js",
+                                         g_variant_new_parsed("{'dialog': <%s>}", c.dialog));
+        EXPECT_EQ(Json::parse(shown), Json::array({c.shown, true}))
+            << c.dialog << ": the text, and the dialog open";
+        EXPECT_EQ(read_file(file), stored) << c.dialog;
+        fs::permissions(file, fs::perms::owner_all);
+    }
+}
+
 TEST_F(WebViewTest, ArgumentsThatDoNotDecodeFailNamingArgumentAndCommandAndChangeNothing) {
     ASSERT_TRUE(invoke("save_settings", R"({"shortcut":"Ctrl+Space","themeColor":"zinc"})"));
     const fs::path settings_file = home() / ".kavri" / "settings.json";

@@ -429,7 +429,7 @@ TEST_F(launcher_window, WaitersRunOnceThePageHasLoaded) {
     EXPECT_EQ(ran, 2);
 }
 
-TEST_F(launcher_window, ADeadPageIsLoadedAgainAndADeadViewReplacedUpToALimit) {
+TEST_F(launcher_window, ADeadPageIsLoadedAgainAndADeadViewReplacedAtOnceOrOnceShown) {
     ASSERT_TRUE(create());
     view().events.navigation_completed(true);
     view().events.process_failed(WebProcessFailure::other);
@@ -456,7 +456,9 @@ TEST_F(launcher_window, ADeadPageIsLoadedAgainAndADeadViewReplacedUpToALimit) {
     view().events.message_received(origin, R"({"id":1,"message":"m"})");
     EXPECT_EQ(calls.size(), 2u);
 
-    // The third restart in a row is the last one.
+    // The third restart in a row is the last one at once; later ones wait
+    // (here four seconds: the fifth death), or until the window is shown,
+    // which the tests of the whole program show.
     view().events.process_failed(WebProcessFailure::page_unresponsive);
     EXPECT_EQ(view().navigations.size(), 2u);
     view().events.process_failed(WebProcessFailure::page_exited);
@@ -464,6 +466,8 @@ TEST_F(launcher_window, ADeadPageIsLoadedAgainAndADeadViewReplacedUpToALimit) {
     pump_until([] { return false; }, 100);
     EXPECT_EQ(views.made.size(), 2u);
     EXPECT_EQ(view().navigations.size(), 2u);
+    ASSERT_TRUE(pump_until([&] { return views.made.size() == 3; }, 30000)) << "the dead browser's view is replaced";
+    EXPECT_EQ(view().navigations, std::vector<std::string>{origin});
 }
 
 std::vector<unsigned char> file_bytes(const std::filesystem::path& path) {

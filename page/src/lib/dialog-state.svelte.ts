@@ -11,6 +11,11 @@ export class DialogState {
 	viewedSnippet = $state<ViewedSnippet | null>(null);
 	settingsOpen = $state(false);
 	/**
+	 * Why the stored settings could not be loaded, while they cannot: the
+	 * settings dialog then asks for them again and offers no save.
+	 */
+	settingsReadError = $state<string | null>(null);
+	/**
 	 * Set while a save hands the focus back to the search box itself, a
 	 * moment after closing its dialog; every other way of closing hands it
 	 * back at once.

@@ -122,6 +122,11 @@ export async function openTarget(path: string): Promise<void> {
 	await invoke('open_target', { path });
 }
 
+/** The tab the host asked the launcher to show (its tray can), once; null when none. */
+export function takeRequestedTab(): Promise<unknown> {
+	return invoke('take_requested_tab');
+}
+
 /** Asks the shell to hide the launcher window. */
 export async function hideWindow(): Promise<void> {
 	await bridge().shell('window.hide', {});

@@ -92,7 +92,7 @@ describe('loadPageSettings', () => {
 	it('takes over every field, joins the folders with line feeds, then applies the mode', async () => {
 		answer = () => Promise.resolve(stored);
 		const settings = defaultPageSettings();
-		await loadPageSettings(settings);
+		expect(await loadPageSettings(settings)).toBeNull();
 		expect(calls).toEqual([['get_settings', {}]]);
 		expect(settings).toStrictEqual({
 			shortcut: 'Alt+Space',
@@ -107,17 +107,23 @@ describe('loadPageSettings', () => {
 	});
 
 	it.each([
-		['a rejected call', () => Promise.reject('Failed to get config path'), 'Failed to get config path'],
+		[
+			'a rejected call',
+			() => Promise.reject('Input/output error (os error 5)'),
+			'Input/output error (os error 5)',
+			'Input/output error (os error 5)'
+		],
 		[
 			'an answer without a folder list',
 			() => Promise.resolve({ ...stored, search_dirs: null }),
-			expect.any(TypeError)
+			expect.any(TypeError),
+			expect.stringMatching(/^TypeError: /)
 		]
-	])('keeps the defaults after %s and logs it', async (_name, fail, logged) => {
+	])('keeps the defaults after %s, logs it and gives its text', async (_name, fail, logged, text) => {
 		answer = fail;
 		const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
 		const settings = defaultPageSettings();
-		await loadPageSettings(settings);
+		expect(await loadPageSettings(settings)).toEqual(text);
 		expect(settings).toStrictEqual(defaultPageSettings());
 		expect(errors).toHaveBeenCalledExactlyOnceWith('Failed to load settings:', logged);
 		expect(applyThemeMode).toHaveBeenCalledExactlyOnceWith('system');

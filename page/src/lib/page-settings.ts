@@ -34,15 +34,19 @@ function fromStored(stored: Readonly<StoredSettings>): PageSettings {
 
 /**
  * Loads the stored settings into the page, then applies the theme mode. On
- * failure the page keeps what it had and only the error console hears of it.
+ * failure the page keeps what it had, the error console hears of it, and the
+ * host's text is returned (null after a load that worked).
  */
-export async function loadPageSettings(settings: PageSettings): Promise<void> {
+export async function loadPageSettings(settings: PageSettings): Promise<string | null> {
+	let failure: string | null = null;
 	try {
 		Object.assign(settings, fromStored(await getSettings()));
 	} catch (err) {
 		console.error('Failed to load settings:', err);
+		failure = String(err);
 	}
 	applyThemeMode(settings.themeMode);
+	return failure;
 }
 
 /** The search-folders text as a list: one entry per line, trimmed, empty lines dropped. */

@@ -181,6 +181,13 @@ describe('new-snippet dialog', () => {
 			['Failed to save snippet:', 'disk full']
 		]);
 		assert.equal(await d.count(), 1);
+		assert.equal(
+			await d
+				.locator('[data-dialog-error]')
+				.textContent()
+				.then((t) => t.trim()),
+			'保存できませんでした: disk full'
+		);
 		assert.deepEqual(await enteredValues(d), ['T', 'C', 'a,b']);
 		await close();
 	});

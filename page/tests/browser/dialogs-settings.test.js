@@ -281,6 +281,13 @@ describe('settings dialog', () => {
 			['Failed to save settings:', 'invalid args `searchDebounceMs` for command `save_settings`']
 		]);
 		assert.equal(await d.count(), 1);
+		assert.equal(
+			await d
+				.locator('[data-dialog-error]')
+				.textContent()
+				.then((t) => t.trim()),
+			'保存できませんでした: invalid args `searchDebounceMs` for command `save_settings`'
+		);
 		assert.equal(await delay(d).inputValue(), '-100');
 		assert.equal(await colour(d).inputValue(), 'green');
 		await close();
@@ -318,21 +325,45 @@ describe('settings dialog', () => {
 		await close();
 	});
 
-	test('a failed load logs "Failed to load settings:" and the defaults stay', async () => {
-		const { page, consoleErrors, close } = await openLauncher({
-			fail: { get_settings: 'Failed to get config path' }
+	test('settings that cannot be read: the dialog says why, offers no save, and the defaults stay in use', async () => {
+		const { page, host, consoleErrors, close } = await openLauncher({
+			settings: storedSettings({ theme_color: 'blue', font_family: 'hack', search_debounce_ms: 250 }),
+			fail: { get_settings: 'Input/output error (os error 5)' }
 		});
 		assert.deepEqual(await consoleErrorsAfter(consoleErrors, 1, page), [
-			['Failed to load settings:', 'Failed to get config path']
+			['Failed to load settings:', 'Input/output error (os error 5)']
 		]);
+		assert.match(await container(page).getAttribute('class'), /(^| )theme-zinc( |$)/);
 		const d = await openSettings(page);
-		assert.deepEqual(
-			await Promise.all(
-				[shortcut(d), colour(d), font(d), mode(d), delay(d), folders(d)].map((c) => c.inputValue())
-			),
-			['Ctrl+Space', 'zinc', 'sans', 'system', '500', '']
+		// Opening asks again, and the read still fails.
+		await host.waitForAnswers('get_settings', 2);
+		assert.match(
+			await d.locator('[data-dialog-error]').textContent(),
+			/読み込めない.*Input\/output error \(os error 5\)/
 		);
-		assert.equal(await invisibles(d).isChecked(), false);
+		assert.deepEqual(
+			(await d.locator('button').allTextContents()).map((t) => t.trim()),
+			['閉じる']
+		);
+		assert.equal(await d.locator('select, input, textarea').count(), 0);
+		await d.getByRole('button', { name: '閉じる' }).click();
+		await d.waitFor({ state: 'detached' });
+		assert.equal(await host.count('save_settings'), 0);
+
+		// Once the file reads again, the next opening shows what is stored, and
+		// a change of one field saves the others as they were.
+		await host.set({ fail: {} });
+		await openSettings(page);
+		await host.waitForAnswers('get_settings', 3);
+		await colour(d).waitFor();
+		assert.equal(await colour(d).inputValue(), 'blue');
+		await colour(d).selectOption('green');
+		await d.getByRole('button', { name: '保存' }).click();
+		await d.waitFor({ state: 'detached' });
+		assert.deepEqual(
+			(await saveArgs(host)).map((a) => [a.themeColor, a.fontFamily, a.searchDebounceMs]),
+			[['green', 'hack', 250]]
+		);
 		await close();
 	});
 

@@ -150,6 +150,13 @@ describe('snippet viewer', () => {
 			['Delete failed:', 'Failed to get config path']
 		]);
 		assert.equal(await viewer.count(), 1);
+		assert.equal(
+			await viewer
+				.locator('[data-dialog-error]')
+				.textContent()
+				.then((t) => t.trim()),
+			'削除できませんでした: Failed to get config path'
+		);
 		assert.equal(await host.count('get_snippets'), fetches);
 		await close();
 	});

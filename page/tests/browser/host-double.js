@@ -8,7 +8,7 @@
 // as an argument (see harness.js).
 //
 // Inside the page it is reachable as `window.__kavriDouble`:
-//   state     { windows, apps, snippets, files, clipboard, settings } as the host holds them
+//   state     { windows, apps, snippets, files, clipboard, settings, requestedTab } as the host holds them
 //   calls     [{ kind: 'invoke' | 'shell', name, args, at }] in call order (at = performance.now())
 //   answers   [{ name, at, size }] when each call settled; size = length of the answer as JSON text
 //   clipboardVersion  counts the changes of state.clipboard (0 at the start), as the host does
@@ -140,6 +140,11 @@ export function installHostDouble(initial, pageDefaults) {
 			if (!double.state.apps.some((app) => app.id === id)) throw `no such application: ${id}`;
 			double.launched.push(id);
 			return null;
+		},
+		take_requested_tab: () => {
+			const tab = double.state.requestedTab ?? null;
+			double.state.requestedTab = null;
+			return tab;
 		}
 	};
 

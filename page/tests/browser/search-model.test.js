@@ -345,17 +345,37 @@ describe('showing the launcher', () => {
 			await host.set(change);
 			await pause(page, 100);
 			assert.deepEqual(await rowKeys(page), before, 'hiding fetches nothing');
-			const asked = (await host.calls()).length;
+			// Besides the rows, each showing asks which tab the host wants shown.
+			const fetches = async () => (await host.calls()).filter((c) => c.name !== 'take_requested_tab').length;
+			const asked = await fetches();
 			await setShown(page, true);
 			await waitForRowKeys(page, after, delay ? delay - 1000 : 5000);
 			await pause(page, 100);
 			// The Apps tab asks for the open windows and for the installed
 			// applications; the Files tab for the files, then their icons.
 			const perShowing = label === 'Apps' || label === 'Files' ? 2 : 1;
-			assert.equal((await host.calls()).length, asked + perShowing, 'one host call per listing per showing');
+			assert.equal(await fetches(), asked + perShowing, 'one fetch per listing per showing');
+			assert.equal(await host.count('take_requested_tab'), 1);
 			await close();
 		});
 	}
+
+	test('a tab the host asks for is shown once, at the next showing', async () => {
+		const { page, host, close } = await openLauncher({ windows, snippets });
+		await waitForRowKeys(page, ['app-11', 'app-12', 'app-13']);
+		await setShown(page, false);
+		await host.set({ requestedTab: 'snippets' });
+		await setShown(page, true);
+		await waitForRowKeys(page, ['snippet-Greeting', 'snippet-Address', 'snippet-Sig']);
+		assert.equal(await searchBox(page).getAttribute('placeholder'), 'スニペットを検索...');
+		await tab(page, 'Web');
+		await setShown(page, false);
+		await setShown(page, true);
+		await host.waitForAnswers('take_requested_tab', 2);
+		await pause(page, 100);
+		assert.equal(await searchBox(page).getAttribute('placeholder'), 'Webで検索...');
+		await close();
+	});
 });
 
 describe('stale answers', () => {

@@ -1,5 +1,6 @@
 #include "event_loop.h"
 
+#include "log.h"
 #include "startup_environment.h"
 #include "web_view_linux.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace kavri::platform {
@@ -30,6 +32,12 @@ EventLoopState& state() {
 
 gboolean on_stop_signal(gpointer) {
     exit_event_loop(0);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean on_user_signal(gpointer signal) {
+    log_info(std::string(GPOINTER_TO_INT(signal) == SIGUSR1 ? "SIGUSR1" : "SIGUSR2") +
+             " received; it does nothing");
     return G_SOURCE_CONTINUE;
 }
 
@@ -89,6 +97,9 @@ void run_on_main_thread(std::function<void()> task) {
 // between two events as it does for the tray's quit item.
 void exit_on_stop_signals() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, nullptr);
+    // The user signals mean nothing to this program; by default they would
+    // end it, a save in flight with it.
+    for (int signal : {SIGUSR1, SIGUSR2}) g_unix_signal_add(signal, on_user_signal, GINT_TO_POINTER(signal));
 }
 
 UserEventTime current_event_time() { return gtk_get_current_event_time(); }

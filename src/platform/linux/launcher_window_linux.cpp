@@ -96,6 +96,7 @@ std::optional<bool> launcher_window_visible() {
 
 bool show_launcher_window() {
     if (state().window == nullptr) return false;
+    load_waiting_page_now();
     gtk_widget_show(GTK_WIDGET(state().window));
     return true;
 }

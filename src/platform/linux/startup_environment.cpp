@@ -29,6 +29,11 @@ constexpr Setting settings[] = {
     // GTK otherwise starts OpenGL (mesa, LLVM) on the display only to choose a
     // visual for OpenGL drawing, which this program never does.
     {"GDK_GL", "disable", true},
+    // The script engine stops threads for its collector with a signal, by
+    // default SIGUSR1, whose handler then crashes the program when anyone
+    // else sends it (kill -USR1 is a common "reload" or "status" request).
+    // A real-time signal that nobody sends from outside keeps both apart.
+    {"JSC_SIGNAL_FOR_GC", "40", false},
 };
 
 bool made_here[std::size(settings)] = {};

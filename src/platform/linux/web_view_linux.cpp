@@ -1,13 +1,20 @@
 #include "web_view_linux.h"
 
+#include "desktop_notification.h"
 #include "launcher_window.h"
 #include "link_policy.h"
 #include "log.h"
 #include "opener.h"
 #include "owned.h"
 #include "page_bridge.h"
+#include "page_recovery.h"
 #include "page_scheme_linux.h"
 
+#include <fcntl.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,15 +31,11 @@ constexpr const char* post_function =
 
 struct WebViewState {
     BridgeHandler handler;
-    int reloads_in_a_row = 0;
-    gint64 last_reload_us = 0;
+    PageRecovery recovery;
+    // A reload put off after many deaths in a row, and its view.
+    guint reload_timer = 0;
+    WebKitWebView* waiting_view = nullptr;
 };
-
-// A web process that dies again and again (a page that crashes it at
-// once, a sandbox that cannot start) must not be restarted forever.
-constexpr int reload_limit = 3;
-// A reload that kept the page up this long starts the count afresh.
-constexpr gint64 steady_after_us = G_GINT64_CONSTANT(30) * G_USEC_PER_SEC;
 
 WebViewState& state() {
     static WebViewState s;
@@ -145,22 +148,47 @@ const char* termination_reason(WebKitWebProcessTerminationReason reason) {
     return "ended";
 }
 
-// Without its web process the view stays blank, so the hotkey would show
-// an empty window until a restart: load the page again instead.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-    const gint64 now = g_get_monotonic_time();
+std::int64_t now_ms() { return g_get_monotonic_time() / 1000; }
+
+void reload_page(WebKitWebView* view) {
     auto& s = state();
-    if (now - s.last_reload_us > steady_after_us) s.reloads_in_a_row = 0;
-    if (s.reloads_in_a_row >= reload_limit) {
-        log_error(std::string("the page's web process ") + termination_reason(reason) + " " +
-                  std::to_string(reload_limit + 1) + " times in a row; the page is not loaded again");
+    if (s.reload_timer != 0) g_source_remove(s.reload_timer);
+    s.reload_timer = 0;
+    s.waiting_view = nullptr;
+    page_reloaded(s.recovery, now_ms());
+    webkit_web_view_load_uri(view, std::string(app_origin).c_str());
+}
+
+gboolean on_reload_time(gpointer view) {
+    state().reload_timer = 0;
+    log_info("loading the page again after the wait");
+    reload_page(WEBKIT_WEB_VIEW(view));
+    return G_SOURCE_REMOVE;
+}
+
+// Without its web process the view stays blank, so the hotkey would show
+// an empty window until a restart: the page is always loaded again, at
+// once or, after many deaths in a row, after a wait that a showing of the
+// launcher cuts short.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    auto& s = state();
+    const ReloadPlan plan = plan_page_reload(s.recovery, now_ms());
+    const std::string what = std::string("the page's web process ") + termination_reason(reason) + " (" +
+                             std::to_string(plan.death) + " in a row)";
+    if (plan.delay_ms == 0) {
+        log_warning(what + "; loading the page again");
+        reload_page(view);
         return;
     }
-    ++s.reloads_in_a_row;
-    s.last_reload_us = now;
-    log_warning(std::string("the page's web process ") + termination_reason(reason) + "; loading the page again (" +
-                std::to_string(s.reloads_in_a_row) + " of " + std::to_string(reload_limit) + ")");
-    webkit_web_view_load_uri(view, std::string(app_origin).c_str());
+    log_warning(what + "; loading the page again in " + std::to_string(plan.delay_ms / 1000) +
+                " s, or when the launcher is shown");
+    if (plan.tell_delay)
+        show_desktop_notification("kavri のランチャー画面の再読み込みを待っています",
+                                  "ランチャーの画面を表示するプロセスが続けて終了したため、再読み込みの間隔を"
+                                  "空けています。ランチャーを開くと、すぐに読み込みます。");
+    if (s.reload_timer != 0) g_source_remove(s.reload_timer);
+    s.waiting_view = view;
+    s.reload_timer = g_timeout_add(static_cast<guint>(plan.delay_ms), on_reload_time, view);
 }
 
 // --- Sandbox -------------------------------------------------------------------
@@ -212,7 +240,42 @@ std::expected<void, std::string> sandbox_can_start() {
     return {};
 }
 
+// The sandboxed launch itself needs more than bubblewrap: it binds folders
+// of the home folder into the sandbox, and the bus proxy writes into the
+// runtime folder (the cache folder when XDG_RUNTIME_DIR is unset). Where
+// either cannot be used (HOME a file or not writable, a full disk), the web
+// process dies at its start and WebKit ends the program with a trap, so
+// both are tried first, as the launch will use them.
+std::expected<void, std::string> launch_folders_usable() {
+    const std::string home = g_get_home_dir();
+    if (!g_path_is_absolute(home.c_str())) return std::unexpected("HOME (" + home + ") is not an absolute path");
+    if (!g_file_test(home.c_str(), G_FILE_TEST_IS_DIR))
+        return std::unexpected("HOME (" + home + ") is not a folder");
+    if (access(home.c_str(), W_OK) != 0)
+        return std::unexpected("HOME (" + home + ") is not writable: " + g_strerror(errno));
+    const std::string runtime = g_get_user_runtime_dir();
+    if (g_mkdir_with_parents(runtime.c_str(), 0700) != 0)
+        return std::unexpected("the runtime folder " + runtime + " cannot be made: " + g_strerror(errno));
+    std::string probe = runtime + "/.kavri-sandbox-check-XXXXXX";
+    const int fd = g_mkstemp_full(probe.data(), O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected("the runtime folder " + runtime + " cannot be written: " + g_strerror(errno));
+    // A full disk may still take a new name, but not its first block.
+    const std::string block(4096, '\0');
+    const bool written = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    const int write_errno = errno;
+    close(fd);
+    if (g_unlink(probe.c_str()) != 0) log_warning("cannot remove " + probe + ": " + g_strerror(errno));
+    if (!written)
+        return std::unexpected("the runtime folder " + runtime + " cannot be written: " + g_strerror(write_errno));
+    return {};
+}
+
 void enable_sandbox_if_possible(WebKitWebContext* context) {
+    if (auto usable = launch_folders_usable(); !usable) {
+        log_warning("the page runs without a sandbox: " + usable.error());
+        return;
+    }
     if (auto possible = sandbox_can_start(); !possible) {
         log_warning("the page runs without a sandbox: " + possible.error());
         return;
@@ -221,6 +284,13 @@ void enable_sandbox_if_possible(WebKitWebContext* context) {
 }
 
 } // namespace
+
+void load_waiting_page_now() {
+    auto& s = state();
+    if (s.waiting_view == nullptr) return;
+    log_info("loading the page again now, as the launcher is shown");
+    reload_page(s.waiting_view);
+}
 
 void start_sandbox_check() {
     if (auto& early = early_probe(); !early) early = start_probe();

@@ -12,6 +12,10 @@ namespace kavri::platform {
 /// answer is ready when the first view is made; optional.
 void start_sandbox_check();
 
+/// A page whose reload waits (its web process died many times in a row) is
+/// loaded at once; called when the launcher is shown.
+void load_waiting_page_now();
+
 /// A new view with the page's scheme and the bridge; the page is not loaded yet.
 WebKitWebView* create_web_view(BridgeHandler handler);
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <system_error>
 
 namespace kavri {
@@ -240,6 +241,22 @@ std::expected<void, std::string> create_private_folders(const std::filesystem::p
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(errno));
     return {};
+}
+
+std::expected<bool, std::string> make_folder_private(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(errno));
+    if (S_ISLNK(info.st_mode))
+        return std::unexpected(utf8_from_path(folder) + " is a link, not a folder of its own");
+    if (!S_ISDIR(info.st_mode)) return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(ENOTDIR));
+    if (info.st_uid != ::geteuid())
+        return std::unexpected(utf8_from_path(folder) + " belongs to another user (uid " +
+                               std::to_string(info.st_uid) + ")");
+    if ((info.st_mode & 077) == 0) return false;
+    if (::chmod(folder.c_str(), 0700) != 0)
+        return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(errno));
+    return true;
 }
 
 // flock, not fcntl locks: those belong to the process and are dropped when

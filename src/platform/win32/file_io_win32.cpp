@@ -322,6 +322,17 @@ std::expected<std::filesystem::path, std::string> rename_aside(const std::filesy
     return os_error(ERROR_ALREADY_EXISTS);
 }
 
+std::expected<bool, std::string> make_folder_private(const std::filesystem::path& folder) {
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(::GetLastError()));
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return std::unexpected(utf8_from_path(folder) + " is a link, not a folder of its own");
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return std::unexpected(utf8_from_path(folder) + ": " + os_error_text(ERROR_DIRECTORY));
+    return false;
+}
+
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {

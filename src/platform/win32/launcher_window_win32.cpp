@@ -5,6 +5,7 @@
 // to the desktop's handler.
 #include "launcher_window_win32.h"
 
+#include "desktop_notification.h"
 #include "event_loop.h"
 #include "json_text.h"
 #include "launcher_screenshot_win32.h"
@@ -12,6 +13,7 @@
 #include "log.h"
 #include "page_bridge.h"
 #include "page_bridge_channel.h"
+#include "page_recovery.h"
 #include "row_icon_png_win32.h"
 #include "row_icons.h"
 #include "wide_text.h"
@@ -44,10 +46,8 @@ constexpr UINT replace_view_message = WM_APP + 1;
 constexpr UINT creation_timer = 1;
 constexpr UINT creation_timeout_ms = 60'000;
 
-// A page (or browser) process that dies again and again must not be
-// restarted forever; one that kept the page up this long starts afresh.
-constexpr int restart_limit = 3;
-constexpr ULONGLONG steady_after_ms = 30'000;
+// A restart put off after many deaths in a row (page_recovery.h).
+constexpr UINT restart_timer = 2;
 
 struct LauncherWindowState {
     HWND window = nullptr;
@@ -61,8 +61,11 @@ struct LauncherWindowState {
     std::optional<std::expected<void, std::string>> created;
     bool page_loaded = false;
     std::vector<std::function<void()>> on_loaded;
-    int restarts_in_a_row = 0;
-    ULONGLONG last_restart_ms = 0;
+    PageRecovery recovery;
+    // A restart waiting for its time or for the window to be shown; a new
+    // view when any of the deaths it answers was the browser's.
+    bool restart_waiting = false;
+    bool restart_needs_new_view = false;
 };
 
 LauncherWindowState& state() {
@@ -227,39 +230,45 @@ const char* failure_text(WebProcessFailure failure) {
     return "the web view failed";
 }
 
-bool may_restart(WebProcessFailure failure) {
+void restart(bool new_view) {
     auto& s = state();
-    const ULONGLONG now = GetTickCount64();
-    if (now - s.last_restart_ms > steady_after_ms) s.restarts_in_a_row = 0;
-    if (s.restarts_in_a_row >= restart_limit) {
-        log_error(std::string(failure_text(failure)) + " " + std::to_string(restart_limit + 1) +
-                  " times in a row; the page is not loaded again");
-        return false;
-    }
-    ++s.restarts_in_a_row;
-    s.last_restart_ms = now;
-    return true;
+    if (s.restart_waiting) KillTimer(s.window, restart_timer);
+    s.restart_waiting = false;
+    s.restart_needs_new_view = false;
+    page_reloaded(s.recovery, static_cast<std::int64_t>(GetTickCount64()));
+    if (new_view)
+        PostMessageW(s.window, replace_view_message, 0, 0);
+    else
+        s.view->navigate(win32_page_origin);
 }
 
 // Without its processes the view stays blank, so the hotkey would show an
-// empty window until a restart: load the page again, in a new view when the
-// old one is dead.
+// empty window until a restart: the page is always loaded again, in a new
+// view when the old one is dead, at once or, after many deaths in a row,
+// after a wait that a showing of the window cuts short.
 void on_process_failed(WebProcessFailure failure) {
     auto& s = state();
     if (failure == WebProcessFailure::other) {
         log_info(std::string(failure_text(failure)) + "; the web view goes on without it");
         return;
     }
-    if (!may_restart(failure)) return;
-    const std::string count =
-        " (" + std::to_string(s.restarts_in_a_row) + " of " + std::to_string(restart_limit) + ")";
-    if (failure == WebProcessFailure::browser_exited) {
-        log_warning(std::string(failure_text(failure)) + "; making a new view" + count);
-        PostMessageW(s.window, replace_view_message, 0, 0);
+    const ReloadPlan plan = plan_page_reload(s.recovery, static_cast<std::int64_t>(GetTickCount64()));
+    const bool new_view = failure == WebProcessFailure::browser_exited || s.restart_needs_new_view;
+    const std::string what = std::string(failure_text(failure)) + " (" + std::to_string(plan.death) + " in a row)";
+    if (plan.delay_ms == 0) {
+        log_warning(what + (new_view ? "; making a new view" : "; loading the page again"));
+        restart(new_view);
         return;
     }
-    log_warning(std::string(failure_text(failure)) + "; loading the page again" + count);
-    s.view->navigate(win32_page_origin);
+    log_warning(what + "; loading the page again in " + std::to_string(plan.delay_ms / 1000) +
+                " s, or when the launcher is shown");
+    if (plan.tell_delay)
+        show_desktop_notification("kavri のランチャー画面の再読み込みを待っています",
+                                  "ランチャーの画面を表示するプロセスが続けて終了したため、再読み込みの間隔を"
+                                  "空けています。ランチャーを開くと、すぐに読み込みます。");
+    s.restart_waiting = true;
+    s.restart_needs_new_view = new_view;
+    SetTimer(s.window, restart_timer, static_cast<UINT>(plan.delay_ms), nullptr);
 }
 
 // --- The view ----------------------------------------------------------------------------
@@ -427,6 +436,11 @@ LRESULT CALLBACK launcher_window_procedure(HWND window, UINT message, WPARAM wpa
         return 0;
     }
     case WM_TIMER:
+        if (wparam == restart_timer && s.restart_waiting) {
+            log_info("loading the page again after the wait");
+            restart(s.restart_needs_new_view);
+            return 0;
+        }
         if (wparam == creation_timer && !s.created)
             s.created = std::unexpected(std::string("the web view did not come up within a minute"));
         KillTimer(window, wparam);
@@ -486,7 +500,9 @@ std::expected<void, std::string> create_launcher_window_from(BridgeHandler handl
     s.created.reset();
     s.page_loaded = false;
     s.on_loaded.clear();
-    s.restarts_in_a_row = 0;
+    s.recovery = {};
+    s.restart_waiting = false;
+    s.restart_needs_new_view = false;
     // The frame change makes Windows ask WM_NCCALCSIZE again.
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
@@ -528,6 +544,10 @@ std::optional<bool> launcher_window_visible() {
 bool show_launcher_window() {
     HWND window = state().window;
     if (window == nullptr) return false;
+    if (state().restart_waiting) {
+        log_info("loading the page again now, as the launcher is shown");
+        restart(state().restart_needs_new_view);
+    }
     ShowWindow(window, IsIconic(window) != FALSE ? SW_RESTORE : SW_SHOW);
     return IsWindowVisible(window) != FALSE;
 }
