@@ -10,7 +10,9 @@ namespace kavri {
 namespace {
 
 std::filesystem::path lock_path_for(const std::filesystem::path& path) {
-    return path.parent_path() / path_from_utf8("." + utf8_from_path(path.filename()) + ".lock");
+    // Appended, not "." + string: g++ 12 at -O3 reports a false overlap there (-Wrestrict).
+    return path.parent_path() /
+           path_from_utf8(std::string(".").append(utf8_from_path(path.filename())).append(".lock"));
 }
 
 // Local time, as the user will look for the file by when it happened.

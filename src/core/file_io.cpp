@@ -12,7 +12,8 @@ namespace kavri {
 namespace {
 
 std::string temporary_prefix(const std::filesystem::path& target) {
-    return "." + utf8_from_path(target.filename()) + ".tmp-";
+    // Appended, not "." + string: g++ 12 at -O3 reports a false overlap there (-Wrestrict).
+    return std::string(".").append(utf8_from_path(target.filename())).append(".tmp-");
 }
 
 bool is_number(std::string_view text) {

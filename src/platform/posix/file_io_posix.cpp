@@ -211,7 +211,8 @@ std::expected<std::filesystem::path, std::string> rename_aside(const std::filesy
     for (int number = 1; number < 1000; ++number) {
         std::filesystem::path candidate = path;
         candidate += path_from_utf8(suffix);
-        if (number > 1) candidate += path_from_utf8("-" + std::to_string(number));
+        // Appended, not "-" + string: g++ 12 at -O3 reports a false overlap there (-Wrestrict).
+        if (number > 1) candidate += path_from_utf8(std::string("-").append(std::to_string(number)));
         struct stat info {};
         if (::lstat(candidate.c_str(), &info) == 0) continue;
         if (errno != ENOENT) return os_error(errno);
