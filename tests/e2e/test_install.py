@@ -21,9 +21,9 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 @pytest.fixture(scope="module")
 def build_dir(request):
-    folder = pathlib.Path(request.config.getoption("--kavri-binary")).resolve().parent
+    folder = pathlib.Path(request.config.getoption("--kavri-install-build")).resolve()
     if not (folder / "CMakeCache.txt").is_file():
-        pytest.skip(f"{folder} is not a CMake build folder")
+        pytest.skip(f"{folder} is not a CMake build folder (cmake --workflow --preset release makes build-release/)")
     return folder
 
 
