@@ -90,7 +90,7 @@ int run_application(int argc, char** argv) {
     // service gets its handler now and its combination in the start-up hook.
     platform::init_hotkeys([](platform::UserEventTime event_time) { toggle_launcher_window(event_time); });
 
-    PageRequests requests(host_commands(history), host_command_place);
+    PageRequests requests(host_commands(history));
     auto handler = [&requests](std::string message, platform::BridgeReply reply) {
         requests.handle(std::move(message), std::move(reply));
     };

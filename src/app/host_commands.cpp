@@ -124,28 +124,22 @@ CommandResult app_get_open_windows(const Json&) {
 
 } // namespace
 
-CommandPlace host_command_place(std::string_view name) {
-    if (name == "search_files") return CommandPlace::search_queue;
-    // The window list and focusing talk to the display, and opening a
-    // target takes its launch context from the toolkit's display.
-    if (name == "focus_window" || name == "app_get_open_windows" || name == "open_target")
-        return CommandPlace::main_thread;
-    return CommandPlace::data_queue;
-}
-
+// Commands run on the data queue unless they say otherwise. The window list
+// and focusing talk to the display, and opening a target takes its launch
+// context from the toolkit's display: those stay on the main thread.
 std::vector<Command> host_commands(ClipboardHistory& history) {
     return {
         {"greet", greet},
-        {"search_files", search_files_command},
+        {.name = "search_files", .run = search_files_command, .place = CommandPlace::search_queue},
         {"get_snippets", get_snippets, get_snippets_as_json_text},
         {"save_snippet", save_snippet_command},
         {"delete_snippet", delete_snippet_command},
         {"get_settings", get_settings},
         {"save_settings", save_settings_command},
-        {"focus_window", focus_window},
-        {"open_target", open_target},
+        {.name = "focus_window", .run = focus_window, .place = CommandPlace::main_thread},
+        {.name = "open_target", .run = open_target, .place = CommandPlace::main_thread},
         {"get_clipboard_history", [&history](const Json& args) { return get_clipboard_history(history, args); }},
-        {"app_get_open_windows", app_get_open_windows},
+        {.name = "app_get_open_windows", .run = app_get_open_windows, .place = CommandPlace::main_thread},
     };
 }
 

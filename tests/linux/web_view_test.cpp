@@ -131,7 +131,7 @@ class WebViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (platform::launcher_window_exists()) return;
-        static PageRequests requests(host_commands(history), host_command_place);
+        static PageRequests requests(host_commands(history));
         auto created = platform::create_launcher_window([](std::string message, platform::BridgeReply reply) {
             requests.handle(std::move(message), std::move(reply));
         });
