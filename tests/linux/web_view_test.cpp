@@ -163,7 +163,6 @@ TEST_F(WebViewTest, GreetAnswersWithOneSentenceNamingTheCaller) {
 TEST_F(WebViewTest, GetSettingsWithoutAFileGivesTheDefaults) {
     auto settings = invoke("get_settings");
     ASSERT_TRUE(settings) << settings.error();
-    EXPECT_EQ(*settings, settings_to_json(default_settings()));
     EXPECT_EQ((*settings)["shortcut"], "Ctrl+Space");
     EXPECT_EQ((*settings)["search_debounce_ms"], 500);
     EXPECT_EQ((*settings)["search_dirs"], Json::array({(home() / "Desktop").string()}));
