@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         {"search_debounce_ms", 500}}.dump(2);
 
     kavri::ClipboardHistory history;
-    kavri::PageRequests requests(kavri::host_commands(history), kavri::host_command_place);
+    kavri::PageRequests requests(kavri::host_commands(history));
     const auto commands = kavri::host_commands(history);
     auto handler = [&](std::string message, kavri::platform::BridgeReply reply) {
         if (queues) return requests.handle(std::move(message), std::move(reply));

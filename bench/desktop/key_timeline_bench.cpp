@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
     }
 
     kavri::ClipboardHistory history;
-    kavri::PageRequests requests(kavri::host_commands(history), kavri::host_command_place);
+    kavri::PageRequests requests(kavri::host_commands(history));
     auto handler = [&requests](std::string message, kavri::platform::BridgeReply reply) {
         host.messages.push_back(wall_ms());
         requests.handle(std::move(message), [reply = std::move(reply)](std::expected<std::string, std::string> a) {

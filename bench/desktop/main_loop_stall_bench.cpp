@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
 
     // The program's own way from a page message to the command table.
     kavri::ClipboardHistory history;
-    kavri::PageRequests requests(kavri::host_commands(history), kavri::host_command_place);
+    kavri::PageRequests requests(kavri::host_commands(history));
     auto handler = [&requests](std::string message, kavri::platform::BridgeReply reply) {
         requests.handle(std::move(message), std::move(reply));
     };

@@ -116,7 +116,7 @@ int run_application(int argc, char** argv) {
     platform::init_hotkeys([](platform::UserEventTime event_time) { toggle_launcher_window(event_time); });
 
     tell_data_problems_on_the_desktop();
-    PageRequests requests(host_commands(history), host_command_place);
+    PageRequests requests(host_commands(history));
     auto handler = [&requests](std::string message, platform::BridgeReply reply) {
         requests.handle(std::move(message), std::move(reply));
     };

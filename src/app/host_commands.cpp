@@ -188,39 +188,35 @@ CommandResult take_requested_tab_command(const Json&) {
 
 } // namespace
 
-CommandPlace host_command_place(std::string_view name) {
-    if (name == "search_files") return CommandPlace::search_queue;
+// Commands run on the data queue unless they say otherwise. The window list
+// and focusing talk to the display, and opening a target takes its launch
+// context from the toolkit's display: those stay on the main thread.
+// On Windows opening a target needs no toolkit, and ShellExecuteExW waits
+// for the handler to start: a slow one, or a file on an offline network
+// path, would hold the hotkey and the page, so it has a queue of its own.
 #ifdef _WIN32
-    // ShellExecuteExW needs no toolkit, and it waits for the handler to
-    // start: a slow one, or a file on an offline network path, would hold
-    // the hotkey and the page.
-    if (name == "open_target") return CommandPlace::open_queue;
+constexpr CommandPlace open_target_place = CommandPlace::open_queue;
+#else
+constexpr CommandPlace open_target_place = CommandPlace::main_thread;
 #endif
-    // The window list and focusing talk to the display, and opening a
-    // target takes its launch context from the toolkit's display.
-    if (name == "focus_window" || name == "app_get_open_windows" || name == "open_target")
-        return CommandPlace::main_thread;
-    if (name == "take_requested_tab") return CommandPlace::main_thread;
-    return CommandPlace::data_queue;
-}
 
 std::vector<Command> host_commands(ClipboardHistory& history) {
     return {
         {"greet", greet},
-        {"search_files", search_files_command},
+        {.name = "search_files", .run = search_files_command, .place = CommandPlace::search_queue},
         {"get_snippets", get_snippets, get_snippets_as_json_text},
         {"save_snippet", save_snippet_command},
         {"delete_snippet", delete_snippet_command},
         {"get_settings", get_settings},
         {"save_settings", save_settings_command},
-        {"focus_window", focus_window},
-        {"open_target", open_target},
+        {.name = "focus_window", .run = focus_window, .place = CommandPlace::main_thread},
+        {.name = "open_target", .run = open_target, .place = open_target_place},
         {"get_clipboard_history", [&history](const Json& args) { return get_clipboard_history(history, args); }},
-        {"app_get_open_windows", app_get_open_windows},
+        {.name = "app_get_open_windows", .run = app_get_open_windows, .place = CommandPlace::main_thread},
         {"app_get_installed_apps", app_get_installed_apps},
         {"launch_app", launch_app},
         {"get_file_icons", get_file_icons},
-        {"take_requested_tab", take_requested_tab_command},
+        {.name = "take_requested_tab", .run = take_requested_tab_command, .place = CommandPlace::main_thread},
     };
 }
 

@@ -9,12 +9,9 @@
 
 namespace kavri {
 
-/// The commands of the page; `history` is the shared clipboard history that
-/// get_clipboard_history reads, and must outlive the table.
+/// The commands of the page, each with the place it runs; `history` is the
+/// shared clipboard history that get_clipboard_history reads, and must
+/// outlive the table.
 std::vector<Command> host_commands(ClipboardHistory& history);
-
-/// Where each of them may run (see PageRequests); an unknown name is
-/// answered on the data queue.
-CommandPlace host_command_place(std::string_view name);
 
 } // namespace kavri

@@ -43,10 +43,15 @@ Answer run_shell_operation(const ShellOperation& operation) {
     return bridge_answer_text(Json(nullptr));
 }
 
+CommandPlace place_of(std::span<const Command> commands, std::string_view name) {
+    for (const Command& command : commands)
+        if (command.name == name) return command.place;
+    return CommandPlace::data_queue;
+}
+
 } // namespace
 
-PageRequests::PageRequests(std::vector<Command> commands, CommandPlace (*place_of)(std::string_view name))
-    : m_commands(std::move(commands)), m_place_of(place_of) {}
+PageRequests::PageRequests(std::vector<Command> commands) : m_commands(std::move(commands)) {}
 
 void PageRequests::handle(std::string message, platform::BridgeReply reply) {
     // A message of many megabytes takes a while to read, so it is read on
@@ -73,7 +78,7 @@ void PageRequests::route(std::expected<BridgeMessage, std::string> message, plat
                 reply(run_shell_operation(operation));
             });
     }
-    const CommandPlace place = m_place_of(message->name);
+    const CommandPlace place = place_of(m_commands, message->name);
     auto run = [this, name = std::move(message->name), args = std::move(message->args),
                 reply = std::move(reply)]() mutable {
         answer_on_main_thread(std::move(reply), run_and_encode(m_commands, name, args));

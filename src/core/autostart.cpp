@@ -21,6 +21,26 @@ std::optional<fs::path> autostart_folder() {
     return std::nullopt;
 }
 
+namespace {
+
+// A desktop entry's string value escapes the backslash and the control
+// characters a line cannot hold.
+std::string desktop_string(std::string_view text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '\\': escaped += "\\\\"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\t': escaped += "\\t"; break;
+        case '\r': escaped += "\\r"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace
+
 std::string desktop_exec_argument(std::string_view argument) {
     constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
     std::string quoted;
@@ -33,12 +53,7 @@ std::string desktop_exec_argument(std::string_view argument) {
     }
     if (needs_quotes) quoted += '"';
     // Exec is also a string value, whose own escape is the backslash.
-    std::string escaped;
-    for (char c : quoted) {
-        if (c == '\\') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
+    return desktop_string(quoted);
 }
 
 std::string autostart_entry(std::string_view program) {
@@ -48,6 +63,9 @@ std::string autostart_entry(std::string_view program) {
         "Name=kavri\n"
         "Comment=Keyboard launcher: windows, files, snippets, web search, clipboard\n";
     entry += "Exec=" + desktop_exec_argument(program) + "\n";
+    // The session skips the entry once the program is gone, rather than
+    // failing to start it at every login.
+    entry += "TryExec=" + desktop_string(program) + "\n";
     entry += std::string("Icon=") + application_id + "\n";
     entry +=
         "Terminal=false\n"

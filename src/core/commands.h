@@ -23,12 +23,22 @@ using CommandResult = std::expected<Json, Json>;
 /// The same answer, already written as compact JSON text.
 using CommandTextResult = std::expected<std::string, Json>;
 
+/// Where a command runs. Commands that read or write the data files share
+/// one queue, so writes happen in the order the page sent them; a file
+/// search has its own so that it holds up no save; commands that talk to
+/// the display through the toolkit stay on the main thread; opening a
+/// target where no toolkit is needed for it has a queue of its own, since a
+/// slow handler or an offline network path may hold it for long.
+enum class CommandPlace { data_queue, search_queue, main_thread, open_queue };
+
 struct Command {
     std::string_view name;
     std::function<CommandResult(const Json& args)> run;
     /// For a command that keeps its answer ready as text (get_snippets):
     /// the same answer as `run`, written as dispatch_as_json_text would.
     std::function<CommandTextResult(const Json& args)> run_as_json_text = nullptr;
+    /// Where the page's call runs it; `run` must be safe to call there.
+    CommandPlace place = CommandPlace::data_queue;
 };
 
 /// Finds the command by its exact name and runs it. An unknown name, or args

@@ -57,6 +57,7 @@ TEST(autostart, on_writes_the_entry_off_removes_it_and_says_so) {
     const auto text = scratch_home::read(entry);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
     EXPECT_NE(text.find("\nExec=/opt/kavri/bin/kavri\n"), std::string::npos);
+    EXPECT_NE(text.find("\nTryExec=/opt/kavri/bin/kavri\n"), std::string::npos);
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
 
     const auto off = set_autostart(false, "/opt/kavri/bin/kavri");
@@ -66,6 +67,10 @@ TEST(autostart, on_writes_the_entry_off_removes_it_and_says_so) {
     const auto again = set_autostart(false, "/opt/kavri/bin/kavri");
     ASSERT_TRUE(again);
     EXPECT_NE(again->find("already off"), std::string::npos);
+
+    // TryExec names the file as it is: unquoted, only the string escapes.
+    ASSERT_TRUE(set_autostart(true, "/opt/my apps/back\\slash/kavri"));
+    EXPECT_NE(scratch_home::read(entry).find("\nTryExec=/opt/my apps/back\\\\slash/kavri\n"), std::string::npos);
 }
 
 TEST(autostart, a_folder_that_cannot_be_made_fails_with_the_path_and_the_reason) {

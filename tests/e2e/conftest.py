@@ -31,6 +31,8 @@ REPO = pathlib.Path(__file__).resolve().parents[2]
 def pytest_addoption(parser):
     parser.addoption("--kavri-binary", default=str(REPO / "build" / "kavri"),
                      help="the kavri program to test (default: build/kavri)")
+    parser.addoption("--kavri-install-build", default=str(REPO / "build-release"),
+                     help="the build folder whose install and Debian package are tested (default: build-release/)")
 
 
 def wait_until(predicate, timeout=60.0, interval=0.05, message="condition"):

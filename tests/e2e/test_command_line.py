@@ -69,6 +69,7 @@ def test_autostart_on_writes_a_valid_entry_for_this_program_and_off_removes_it(r
     parsed.read(entry)
     binary = os.path.realpath(request.config.getoption("--kavri-binary"))
     assert parsed["Desktop Entry"]["Exec"] == binary
+    assert parsed["Desktop Entry"]["TryExec"] == binary
     # Starting it as the session would: the entry's program answers.
     started = subprocess.run([parsed["Desktop Entry"]["Exec"], "--version"], capture_output=True, text=True)
     assert started.stdout == "kavri 0.1.0\n"

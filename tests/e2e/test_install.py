@@ -1,5 +1,6 @@
-# Installed like a desktop program: `cmake --install` into a prefix gives the
-# program, a valid desktop entry, the themed icons and the manual page, and
+# Installed like a desktop program: `cmake --install` of the release build
+# into a prefix gives the program (stripped), a valid desktop entry, the
+# themed icons, the compressed manual page and the copyright file, and
 # the installed program gives the tray its icon by name. The Debian package
 # is built, checked and extracted (installing it system-wide is left to a
 # person, since it changes the machine for everyone).
@@ -21,10 +22,17 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 @pytest.fixture(scope="module")
 def build_dir(request):
-    folder = pathlib.Path(request.config.getoption("--kavri-binary")).resolve().parent
+    folder = pathlib.Path(request.config.getoption("--kavri-install-build")).resolve()
     if not (folder / "CMakeCache.txt").is_file():
-        pytest.skip(f"{folder} is not a CMake build folder")
+        pytest.skip(f"{folder} is not a CMake build folder (cmake --workflow --preset release makes build-release/)")
     return folder
+
+
+def assert_stripped(program):
+    """What is shipped carries neither debug information nor a symbol table."""
+    sections = re.findall(r"\] (\.\S+)", run("readelf", "-S", "-W", str(program)))
+    assert ".text" in sections
+    assert [s for s in sections if s.startswith(".debug") or s == ".symtab"] == []
 
 
 @pytest.fixture(scope="module")
@@ -45,6 +53,7 @@ def test_install_puts_the_program_its_entry_icons_and_manual_in_the_prefix(prefi
     program = prefix / "bin" / "kavri"
     assert os.access(program, os.X_OK)
     assert run(str(program), "--version") == "kavri 0.1.0\n"
+    assert_stripped(program)
 
     entry_file = prefix / "share" / "applications" / f"{APP_ID}.desktop"
     result = subprocess.run(["desktop-file-validate", str(entry_file)], capture_output=True, text=True)
@@ -54,6 +63,7 @@ def test_install_puts_the_program_its_entry_icons_and_manual_in_the_prefix(prefi
         assert entry.get(key), key
     assert entry["Icon"] == APP_ID
     assert entry["Exec"].split()[0] == "kavri"
+    assert entry["TryExec"] == "kavri"
 
     theme = prefix / "share" / "icons" / "hicolor"
     for size in ICON_SIZES:
@@ -69,7 +79,7 @@ def test_install_puts_the_program_its_entry_icons_and_manual_in_the_prefix(prefi
 
 
 def test_the_manual_page_renders_without_warnings(prefix):
-    page = prefix / "share" / "man" / "man1" / "kavri.1"
+    page = prefix / "share" / "man" / "man1" / "kavri.1.gz"
     result = subprocess.run(["man", "--warnings", "-l", str(page)], capture_output=True, text=True,
                             env={**os.environ, "MANWIDTH": "80", "MAN_KEEP_FORMATTING": ""}, timeout=30)
     assert result.returncode == 0 and result.stderr == "", result.stderr
@@ -144,8 +154,11 @@ def test_the_debian_package_has_computed_dependencies_and_a_program_that_runs(bu
         assert library in packages, (library, depends)
     listing = run("dpkg-deb", "-c", str(deb))
     for path in ("./usr/bin/kavri", f"./usr/share/applications/{APP_ID}.desktop",
-                 f"./usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg", "./usr/share/man/man1/kavri.1"):
+                 f"./usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg", "./usr/share/man/man1/kavri.1.gz",
+                 "./usr/share/doc/kavri/copyright"):
         assert path in listing, path
+    # No field that names a page which is not there.
+    assert not re.search(r"^Homepage:", run("dpkg-deb", "-f", str(deb)), re.M)
     if shutil.which("apt-get"):
         # Dependency resolution against this system's package lists, without installing.
         simulated = subprocess.run(["apt-get", "install", "-s", str(deb)], capture_output=True, text=True,
@@ -155,3 +168,6 @@ def test_the_debian_package_has_computed_dependencies_and_a_program_that_runs(bu
     root = tmp_path / "root"
     run("dpkg-deb", "-x", str(deb), str(root))
     assert run(str(root / "usr" / "bin" / "kavri"), "--version") == "kavri 0.1.0\n"
+    assert_stripped(root / "usr" / "bin" / "kavri")
+    copyright_text = (root / "usr" / "share" / "doc" / "kavri" / "copyright").read_text()
+    assert copyright_text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")

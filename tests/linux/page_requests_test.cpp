@@ -32,13 +32,12 @@ protected:
                          ran("save", false);
                          return Json(args.value("content", std::string()).size());
                      }},
-                    {"search_files", [this](const Json&) -> CommandResult { return ran("search_files", false); }},
-                    {"focus_window", [this](const Json&) -> CommandResult { return ran("focus_window", false); }}},
-                   [](std::string_view name) {
-                       if (name == "search_files") return CommandPlace::search_queue;
-                       if (name == "focus_window") return CommandPlace::main_thread;
-                       return CommandPlace::data_queue;
-                   }) {}
+                    {.name = "search_files",
+                     .run = [this](const Json&) -> CommandResult { return ran("search_files", false); },
+                     .place = CommandPlace::search_queue},
+                    {.name = "focus_window",
+                     .run = [this](const Json&) -> CommandResult { return ran("focus_window", false); },
+                     .place = CommandPlace::main_thread}}) {}
 
     ~page_requests() override {
         let_go();

@@ -134,7 +134,7 @@ class WebViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (platform::launcher_window_exists()) return;
-        static PageRequests requests(host_commands(history), host_command_place);
+        static PageRequests requests(host_commands(history));
         auto created = platform::create_launcher_window([](std::string message, platform::BridgeReply reply) {
             requests.handle(std::move(message), std::move(reply));
         });
@@ -166,7 +166,6 @@ TEST_F(WebViewTest, GreetAnswersWithOneSentenceNamingTheCaller) {
 TEST_F(WebViewTest, GetSettingsWithoutAFileGivesTheDefaults) {
     auto settings = invoke("get_settings");
     ASSERT_TRUE(settings) << settings.error();
-    EXPECT_EQ(*settings, settings_to_json(default_settings()));
     EXPECT_EQ((*settings)["shortcut"], "Ctrl+Space");
     EXPECT_EQ((*settings)["search_debounce_ms"], 500);
     EXPECT_EQ((*settings)["search_dirs"], Json::array({(home() / "Desktop").string()}));

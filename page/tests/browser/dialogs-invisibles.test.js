@@ -4,7 +4,6 @@ import { fileURLToPath } from 'node:url';
 import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
 import {
 	assertSameColour,
-	dialog,
 	openNewSnippet,
 	openSettings,
 	storedSettings,

@@ -5,7 +5,6 @@ import {
 	assertSameColour,
 	consoleErrorsAfter,
 	container,
-	dialog,
 	openSettings,
 	openTab,
 	searchBox,

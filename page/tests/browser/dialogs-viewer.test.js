@@ -4,7 +4,6 @@ import { closeBrowser, openLauncher, screenshot, settle } from './harness.js';
 import {
 	assertSameColour,
 	consoleErrorsAfter,
-	dialog,
 	focusedSelector,
 	searchBox,
 	styleOf,

@@ -380,7 +380,7 @@ describe('showing the launcher', () => {
 
 describe('stale answers', () => {
 	test('a late answer for a tab just left does not replace the newer rows', async () => {
-		const { page, host, close } = await openLauncher({ windows, delay: { app_get_open_windows: [0, 400] } });
+		const { page, close } = await openLauncher({ windows, delay: { app_get_open_windows: [0, 400] } });
 		await waitForRowKeys(page, ['app-11', 'app-12', 'app-13']);
 		await searchBox(page).fill('fi');
 		await tab(page, 'Web');
