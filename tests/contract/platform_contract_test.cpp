@@ -89,7 +89,7 @@ TEST(platform_contract, the_clipboard_and_the_tray_take_what_the_program_gives) 
         ASSERT_TRUE(watcher);
         EXPECT_TRUE(write_clipboard_text("コピー 📋"));
     } // the watcher stops here, before the history goes
-    const TrayActions actions{[] {}, [](std::size_t) {}, [] {}};
+    const TrayActions actions{[] {}, [](std::size_t) {}, [] {}, [] {}};
     EXPECT_TRUE(set_tray_menu(build_tray_menu({}), actions));
     EXPECT_TRUE(set_tray_menu(build_tray_menu({{"t", "c", std::nullopt}}), actions)) << "later calls swap the menu";
 }

@@ -558,7 +558,9 @@ TEST(file_search, leaves_out_names_that_are_not_unicode_but_looks_below_them) {
     EXPECT_EQ(std::count(paths.begin(), paths.end(), first + "/sub/match fine"), 1);
     EXPECT_EQ(paths.back(), second + "/match after");
     for (const std::string& path : paths) {
-        if (path.find("bad") != std::string::npos) EXPECT_TRUE(path.ends_with("match inside.txt")) << path;
+        if (path.find("bad") != std::string::npos) {
+            EXPECT_TRUE(path.ends_with("match inside.txt")) << path;
+        }
         EXPECT_EQ(path.find("\xEF\xBF\xBD"), std::string::npos)
             << path << ": a replacement character names another file";
     }

@@ -60,7 +60,9 @@ TEST(tray_menu, a_long_list_is_cut_at_the_limit_with_one_item_for_all_snippets) 
             EXPECT_EQ(items[n].id, "snippet_" + std::to_string(n)) << c.snippets;
             EXPECT_EQ(items[n].label, "t" + std::to_string(n)) << c.snippets;
         }
-        if (c.all_item) EXPECT_EQ(items.back(), (TrayMenuItem{"all_snippets", "すべてのスニペット…", {}}));
+        if (c.all_item) {
+            EXPECT_EQ(items.back(), (TrayMenuItem{"all_snippets", "すべてのスニペット…", {}}));
+        }
     }
 }
 

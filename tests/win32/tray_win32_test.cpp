@@ -62,7 +62,7 @@ Recorded recorded_by_later;  // what any later call's actions saw
 
 TrayActions recording(Recorded& into) {
     return {[&into] { ++into.toggles; }, [&into](std::size_t n) { into.copies.push_back(n); },
-            [&into] { ++into.quits; }};
+            [&into] { ++into.quits; }, [] {}};
 }
 
 std::vector<TrayMenuItem> menu_with(const std::vector<std::string>& titles) {

@@ -684,15 +684,17 @@ TEST_F(WebView2AdaptorTest, FailuresOnTheWayUpAreReportedOnceWithTheSystemsText)
     // also calls the handler.
     m_runtime.refusal = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     m_runtime.call_back_when_refusing = true;
-    const auto refused = start_webview2(m_parent, win32_page_origin, m_reports.events(),
-                                        WebView2Start{.loader_entry = fake_create_environment});
+    const auto refused = start_webview2(
+        m_parent, win32_page_origin, m_reports.events(),
+        WebView2Start{.loader_entry = fake_create_environment, .browser_folder = {}, .user_data_folder = {}});
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("(0x80070002)"), std::string::npos) << refused.error();
     EXPECT_EQ(m_reports.created.size(), 2u);
     m_runtime.refusal = S_OK;
     m_runtime.fail_at_once = E_ACCESSDENIED;
-    const auto failed = start_webview2(m_parent, win32_page_origin, m_reports.events(),
-                                       WebView2Start{.loader_entry = fake_create_environment});
+    const auto failed = start_webview2(
+        m_parent, win32_page_origin, m_reports.events(),
+        WebView2Start{.loader_entry = fake_create_environment, .browser_folder = {}, .user_data_folder = {}});
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().find("(0x80070005)"), std::string::npos) << failed.error();
     EXPECT_EQ(m_reports.created.size(), 2u);

@@ -81,11 +81,12 @@ protected:
         EXPECT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &handle,
                                   nullptr),
                   ERROR_SUCCESS);
-        if (folder)
+        if (folder) {
             EXPECT_EQ(RegSetValueExW(handle, L"EBWebView", 0, REG_SZ,
                                      reinterpret_cast<const BYTE*>(folder->c_str()),
                                      static_cast<DWORD>((folder->size() + 1) * sizeof(wchar_t))),
                       ERROR_SUCCESS);
+        }
         RegCloseKey(handle);
         return {root, key};
     }
