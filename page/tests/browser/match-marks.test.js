@@ -24,7 +24,11 @@ const drawnMarks = (page) =>
 			// The same spans with the marks taken out must lay out the same.
 			const before = spans.map((s) => s.getBoundingClientRect().toJSON());
 			const html = spans.map((s) => s.innerHTML);
-			spans.forEach((s) => (s.textContent = s.textContent));
+			// Setting the plain text drops the <mark> elements.
+			spans.forEach((s) => {
+				const plain = s.textContent;
+				s.textContent = plain;
+			});
 			const after = spans.map((s) => s.getBoundingClientRect().toJSON());
 			spans.forEach((s, i) => (s.innerHTML = html[i]));
 			return {
