@@ -4,12 +4,27 @@
 import os
 import pathlib
 
+import pytest
+
 from conftest import type_text, wait_until, xdotool
 from desktop_fixtures import active_window, client_windows, opener_log, press_hotkey_until, started  # noqa: F401
 from journey_fixtures import LauncherView, e2e_screenshots, pointer_out_of_the_way  # noqa: F401
 
 
-def test_apps_found_by_gapped_letters_and_by_romaji(kavri, client_windows, e2e_screenshots, tmp_path):
+@pytest.fixture
+def without_installed_apps(kavri_env, tmp_path):
+    """The system's data folders without their applications, so that only the test's windows can match:
+    gapped letters find something among whatever programs a machine has (`memo` in "Terminal emulator")."""
+    data = tmp_path / "data-without-applications"
+    data.mkdir()
+    for entry in pathlib.Path("/usr/share").iterdir():
+        if entry.name != "applications":
+            (data / entry.name).symlink_to(entry)
+    kavri_env["XDG_DATA_DIRS"] = str(data)
+
+
+def test_apps_found_by_gapped_letters_and_by_romaji(without_installed_apps, kavri, client_windows, e2e_screenshots,
+                                                    tmp_path):
     started(kavri)
     env = dict(os.environ, LANG="C.UTF-8")
     pad = client_windows.open("kavri Mousepad notes", env=env)

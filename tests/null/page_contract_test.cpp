@@ -27,7 +27,8 @@ TEST(page_contract, every_command_call_of_the_page_runs_in_the_host_table_with_i
     platform::reset_null_desktop();
     testing::scratch_home home;
     // The application the listed launch_app call starts.
-    platform::null_desktop().installed_apps = {InstalledApp{.id = "listed.desktop", .name = "Listed"}};
+    platform::null_desktop().installed_apps = {
+        InstalledApp{.id = "listed.desktop", .name = "Listed", .texts = {}, .icon = {}}};
     platform::start_installed_apps_listing();
     ClipboardHistory history;
     const std::vector<Command> table = host_commands(history);
