@@ -17,6 +17,12 @@ inline constexpr std::int64_t longest_page_reload_delay_ms = 60'000;
 /// count afresh.
 inline constexpr std::int64_t page_steady_after_ms = 30'000;
 
+/// The one desktop notification of a row of deaths whose reload waits.
+inline constexpr const char* page_reload_delay_title = "kavri のランチャー画面の再読み込みを待っています";
+inline constexpr const char* page_reload_delay_text =
+    "ランチャーの画面を表示するプロセスが続けて終了したため、再読み込みの間隔を"
+    "空けています。ランチャーを開くと、すぐに読み込みます。";
+
 struct PageRecovery {
     int deaths_in_a_row = 0;
     std::int64_t last_reload_ms = 0;

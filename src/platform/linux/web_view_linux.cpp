@@ -182,10 +182,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     }
     log_warning(what + "; loading the page again in " + std::to_string(plan.delay_ms / 1000) +
                 " s, or when the launcher is shown");
-    if (plan.tell_delay)
-        show_desktop_notification("kavri のランチャー画面の再読み込みを待っています",
-                                  "ランチャーの画面を表示するプロセスが続けて終了したため、再読み込みの間隔を"
-                                  "空けています。ランチャーを開くと、すぐに読み込みます。");
+    if (plan.tell_delay) show_desktop_notification(page_reload_delay_title, page_reload_delay_text);
     if (s.reload_timer != 0) g_source_remove(s.reload_timer);
     s.waiting_view = view;
     s.reload_timer = g_timeout_add(static_cast<guint>(plan.delay_ms), on_reload_time, view);

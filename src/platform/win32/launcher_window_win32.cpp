@@ -262,10 +262,7 @@ void on_process_failed(WebProcessFailure failure) {
     }
     log_warning(what + "; loading the page again in " + std::to_string(plan.delay_ms / 1000) +
                 " s, or when the launcher is shown");
-    if (plan.tell_delay)
-        show_desktop_notification("kavri のランチャー画面の再読み込みを待っています",
-                                  "ランチャーの画面を表示するプロセスが続けて終了したため、再読み込みの間隔を"
-                                  "空けています。ランチャーを開くと、すぐに読み込みます。");
+    if (plan.tell_delay) show_desktop_notification(page_reload_delay_title, page_reload_delay_text);
     s.restart_waiting = true;
     s.restart_needs_new_view = new_view;
     SetTimer(s.window, restart_timer, static_cast<UINT>(plan.delay_ms), nullptr);
