@@ -41,6 +41,26 @@ gboolean on_user_signal(gpointer signal) {
     return G_SOURCE_CONTINUE;
 }
 
+// A call the loop's last turns answered is still queued in the bus
+// connection's own thread when the loop ends: a panel's click on the tray's
+// quit item is answered at once and the item runs just after, so without
+// this the program could end before the answer is written and leave the
+// panel without it. Only a bus the program was given is asked for: with no
+// address, GLib would start one of its own.
+void send_what_the_session_bus_holds() {
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) return;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus != nullptr) {
+        g_dbus_connection_flush_sync(bus, nullptr, &error);
+        g_object_unref(bus);
+    }
+    if (error != nullptr) {
+        log_info(std::string("the last answers on the session bus may not have gone out: ") + error->message);
+        g_error_free(error);
+    }
+}
+
 } // namespace
 
 // A program started from a terminal has its streams already.
@@ -66,6 +86,7 @@ int run_event_loop() {
     // An exit asked for before the loop runs (during start-up) still ends it.
     if (!state().exit_requested) gtk_main();
     state().exit_requested = false;
+    send_what_the_session_bus_holds();
     return state().exit_code;
 }
 
