@@ -6,7 +6,7 @@
 ; the uninstall entry under HKCU. A silent install (/S) takes every default.
 
 Unicode true
-; The 64-bit stub: kavri is a 64-bit program, and a 32-bit installer would
+; The 64-bit installer program: kavri is a 64-bit program, and a 32-bit installer would
 ; read the registry and Program Files through the 32-bit views.
 Target amd64-unicode
 SetCompressor /SOLID lzma
