@@ -15,6 +15,23 @@ export default ts.config(
 	...svelte.configs.recommended,
 	{ languageOptions: { globals: { ...globals.browser, ...globals.node } } },
 	{
+		// One way to name a page module, wherever the importing file sits.
+		files: ['src/**'],
+		rules: {
+			'no-restricted-imports': [
+				'error',
+				{
+					patterns: [
+						{
+							regex: '^\\.\\.?/(?!app\\.css$)(?!(\\.\\./)+tests/)',
+							message: 'Import the modules of src/lib through $lib.'
+						}
+					]
+				}
+			]
+		}
+	},
+	{
 		files: ['**/*.svelte', '**/*.svelte.ts', '**/*.svelte.js'],
 		languageOptions: {
 			parserOptions: {

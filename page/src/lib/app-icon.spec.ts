@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { appIconFor } from './app-icon';
+import { appIconFor } from '$lib/app-icon';
 
 describe('appIconFor', () => {
 	it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fileName } from './file-name';
+import { fileName } from '$lib/file-name';
 
 describe('fileName', () => {
 	it.each([

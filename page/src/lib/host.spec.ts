@@ -4,7 +4,7 @@
 // command table (tests/null/page_calls_test.cpp).
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import pageCalls from '../../../tests/contract/page_calls.json';
-import * as host from './host';
+import * as host from '$lib/host';
 
 type Call = { name: string; args: Record<string, unknown> };
 const contract: { calls: Call[] } = pageCalls;

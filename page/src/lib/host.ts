@@ -4,7 +4,7 @@
 // Answers that the search model turns into rows arrive unchecked (`unknown`):
 // it checks their shape as it reads them.
 
-import storedDefaults from './default-settings.json';
+import storedDefaults from '$lib/default-settings.json';
 
 type HostBridge = {
 	invoke(command: string, args: Record<string, unknown>): Promise<unknown>;

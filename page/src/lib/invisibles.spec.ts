@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { invisibleRuns, showInvisibles } from './invisibles';
+import { invisibleRuns, showInvisibles } from '$lib/invisibles';
 
 describe('showInvisibles', () => {
 	it.each([

@@ -5,7 +5,7 @@ import {
 	scrollTopToShow,
 	selectionAfterRowsChange,
 	type ListKey
-} from './list-selection';
+} from '$lib/list-selection';
 
 function key(k: string, mods: Partial<ListKey> = {}): ListKey {
 	return {

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { fold, foldWithMap } from './fold';
-import { fuzzyMatch, textShape } from './fuzzy';
-import { markedPieces, matchOrder, rowTexts } from './matcher';
-import { romajiReadings } from './romaji';
+import { fold, foldWithMap } from '$lib/fold';
+import { fuzzyMatch, textShape } from '$lib/fuzzy';
+import { markedPieces, matchOrder, rowTexts } from '$lib/matcher';
+import { romajiReadings } from '$lib/romaji';
 // The table of folding cases the host's file search is tested with too.
 import shared from '../../../tests/data/folding-cases.json';
 

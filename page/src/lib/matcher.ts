@@ -9,9 +9,9 @@
 // A query of one character finds only the first kind: on one letter a
 // looser match is noise.
 
-import { fold, foldWithMap } from './fold';
-import { fuzzyMatch, fuzzyQueryLimit, fuzzyTextLimit, textShape } from './fuzzy';
-import { romajiReadings } from './romaji';
+import { fold, foldWithMap } from '$lib/fold';
+import { fuzzyMatch, fuzzyQueryLimit, fuzzyTextLimit, textShape } from '$lib/fuzzy';
+import { romajiReadings } from '$lib/romaji';
 
 /**
  * A row's texts as matched, worked out once per answer: all its fields

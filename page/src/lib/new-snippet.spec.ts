@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { saveSnippetArgs } from './new-snippet';
+import { saveSnippetArgs } from '$lib/new-snippet';
 
 describe('saveSnippetArgs', () => {
 	it.each([

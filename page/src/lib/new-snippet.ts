@@ -1,5 +1,5 @@
-import type { SaveSnippetArgs } from './host';
-import { parseTags } from './snippet-tags';
+import type { SaveSnippetArgs } from '$lib/host';
+import { parseTags } from '$lib/snippet-tags';
 
 function isBlank(text: string): boolean {
 	return text.trim() === '';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { oneLine, oneLineLimit } from './one-line';
+import { oneLine, oneLineLimit } from '$lib/one-line';
 
 describe('oneLine', () => {
 	it.each([

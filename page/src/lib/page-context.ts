@@ -2,9 +2,9 @@
 // and every component below it asks for the part it needs.
 
 import { createContext } from 'svelte';
-import type { DialogState } from './dialog-state.svelte';
-import type { PageSettings } from './page-settings';
-import type { SearchState } from './search-state.svelte';
+import type { DialogState } from '$lib/dialog-state.svelte';
+import type { PageSettings } from '$lib/page-settings';
+import type { SearchState } from '$lib/search-state.svelte';
 
 export const [useSearch, setSearch] = createContext<SearchState>();
 export const [useDialogs, setDialogs] = createContext<DialogState>();

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defaultPageSettings, folderList, loadPageSettings, saveSettingsArgs } from './page-settings';
-import { applyThemeMode } from './theme';
+import { defaultPageSettings, folderList, loadPageSettings, saveSettingsArgs } from '$lib/page-settings';
+import { applyThemeMode } from '$lib/theme';
 
-vi.mock('./theme', () => ({ applyThemeMode: vi.fn() }));
+vi.mock('$lib/theme', () => ({ applyThemeMode: vi.fn() }));
 
 describe('folderList', () => {
 	it.each([

@@ -1,8 +1,8 @@
 // The page's working copy of the stored settings. The settings dialog edits it
 // in place; the page reads the theme, font, delay and show-invisibles from it.
 
-import { defaultSettings, getSettings, type SaveSettingsArgs, type StoredSettings } from './host';
-import { applyThemeMode } from './theme';
+import { defaultSettings, getSettings, type SaveSettingsArgs, type StoredSettings } from '$lib/host';
+import { applyThemeMode } from '$lib/theme';
 
 export type PageSettings = {
 	shortcut: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parentFolder } from './parent-folder';
+import { parentFolder } from '$lib/parent-folder';
 
 describe('parentFolder', () => {
 	it.each([

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { oneLineLimit } from './one-line';
-import { keyMark, resultKey } from './result-key';
-import type { SearchResult } from './search-result';
+import { oneLineLimit } from '$lib/one-line';
+import { keyMark, resultKey } from '$lib/result-key';
+import type { SearchResult } from '$lib/search-result';
 
 describe('resultKey', () => {
 	it.each<[SearchResult, string]>([

@@ -1,5 +1,5 @@
-import { textStart } from './one-line';
-import type { SearchResult } from './search-result';
+import { textStart } from '$lib/one-line';
+import type { SearchResult } from '$lib/search-result';
 
 /** The string by which the result list tells rows apart and remembers the selection. */
 export function resultKey(row: SearchResult): string {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { rowWindow } from './row-window';
+import { rowWindow } from '$lib/row-window';
 
 describe('rowWindow', () => {
 	// Rows of 32 px under 4 px of padding, in a view 320 px high.

@@ -15,7 +15,7 @@ import {
 	prepareSnippetRows,
 	snippetRows,
 	webRows
-} from './search-model';
+} from '$lib/search-model';
 
 const windows = [
 	{ id: 1, app_name: 'Firefox', title: 'Mozilla Firefox' },

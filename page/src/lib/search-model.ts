@@ -2,9 +2,15 @@
 // rows the query contains keep the order of the host's answer; the looser
 // matches come after them (matcher.ts).
 
-import { fileName } from './file-name';
-import { matchOrder, rowTexts, type RowTexts } from './matcher';
-import type { AppResult, ClipboardResult, LaunchResult, SearchResult, SnippetResult } from './search-result';
+import { fileName } from '$lib/file-name';
+import { matchOrder, rowTexts, type RowTexts } from '$lib/matcher';
+import type {
+	AppResult,
+	ClipboardResult,
+	LaunchResult,
+	SearchResult,
+	SnippetResult
+} from '$lib/search-result';
 
 /** A query is blank when nothing but white space is left after trimming. */
 export function isBlank(query: string): boolean {

@@ -8,9 +8,9 @@ import AppWindow from '@lucide/svelte/icons/app-window';
 import Code from '@lucide/svelte/icons/code';
 import Globe from '@lucide/svelte/icons/globe';
 import Terminal from '@lucide/svelte/icons/terminal';
-import { appIconFor, type AppIcon } from './app-icon';
-import type { DialogState } from './dialog-state.svelte';
-import { LetterHold } from './letter-hold';
+import { appIconFor, type AppIcon } from '$lib/app-icon';
+import type { DialogState } from '$lib/dialog-state.svelte';
+import { LetterHold } from '$lib/letter-hold';
 import {
 	focusWindow,
 	getClipboardHistory,
@@ -23,11 +23,11 @@ import {
 	openTarget,
 	searchFiles,
 	writeClipboardText
-} from './host';
-import type { PageSettings } from './page-settings';
-import { parentFolder } from './parent-folder';
-import { resultKey } from './result-key';
-import { isTabKey } from './tab-key';
+} from '$lib/host';
+import type { PageSettings } from '$lib/page-settings';
+import { parentFolder } from '$lib/parent-folder';
+import { resultKey } from '$lib/result-key';
+import { isTabKey } from '$lib/tab-key';
 import {
 	clipboardAfter,
 	fileRows,
@@ -44,13 +44,13 @@ import {
 	type HeldApps,
 	type HeldClipboard,
 	type PreparedRows
-} from './search-model';
-import type { SearchResult } from './search-result';
-import { nextTab, type TabId } from './tabs';
-import { webSearchUrl } from './web-search';
+} from '$lib/search-model';
+import type { SearchResult } from '$lib/search-result';
+import { nextTab, type TabId } from '$lib/tabs';
+import { webSearchUrl } from '$lib/web-search';
 
-export type { TabId } from './tabs';
-export type { SearchResult } from './search-result';
+export type { TabId } from '$lib/tabs';
+export type { SearchResult } from '$lib/search-result';
 
 const appIcons: Record<AppIcon, Component> = {
 	globe: Globe,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseTags } from './snippet-tags';
+import { parseTags } from '$lib/snippet-tags';
 
 describe('parseTags', () => {
 	it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isTabKey } from './tab-key';
+import { isTabKey } from '$lib/tab-key';
 
 describe('isTabKey', () => {
 	it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { nextTab, type TabId } from './tabs';
+import { nextTab, type TabId } from '$lib/tabs';
 
 describe('tabs', () => {
 	it.each<[TabId, TabId]>([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isDark } from './theme';
+import { isDark } from '$lib/theme';
 
 describe('isDark', () => {
 	it.each([

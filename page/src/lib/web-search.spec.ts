@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { webSearchHost, webSearchUrl } from './web-search';
+import { webSearchHost, webSearchUrl } from '$lib/web-search';
 
 describe('webSearchUrl', () => {
 	it.each([
