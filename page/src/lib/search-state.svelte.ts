@@ -3,12 +3,7 @@
 // opens dialogs through the dialog state and reads the file-search delay
 // from the page settings.
 
-import { untrack, type Component } from 'svelte';
-import AppWindow from '@lucide/svelte/icons/app-window';
-import Code from '@lucide/svelte/icons/code';
-import Globe from '@lucide/svelte/icons/globe';
-import Terminal from '@lucide/svelte/icons/terminal';
-import { appIconFor, type AppIcon } from '$lib/app-icon';
+import { untrack } from 'svelte';
 import type { DialogState } from '$lib/dialog-state.svelte';
 import { LetterHold } from '$lib/letter-hold';
 import {
@@ -51,13 +46,6 @@ import { webSearchUrl } from '$lib/web-search';
 
 export type { TabId } from '$lib/tabs';
 export type { SearchResult } from '$lib/search-result';
-
-const appIcons: Record<AppIcon, Component> = {
-	globe: Globe,
-	code: Code,
-	terminal: Terminal,
-	'app-window': AppWindow
-};
 
 // How long after an activation further activations are dropped: one Enter
 // reaches the row twice, and a double click is two clicks and a dblclick.
@@ -111,10 +99,6 @@ export class SearchState {
 	}
 
 	resultKey = resultKey;
-
-	pickAppIcon(appName: string, title: string): Component {
-		return appIcons[appIconFor(appName, title)];
-	}
 
 	#replaceResults(rows: SearchResult[]): void {
 		this.#ticket++;
