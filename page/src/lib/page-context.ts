@@ -4,8 +4,10 @@
 import { createContext } from 'svelte';
 import type { DialogState } from '$lib/dialog-state.svelte';
 import type { PageSettings } from '$lib/page-settings';
+import type { SearchBox } from '$lib/search-box';
 import type { SearchState } from '$lib/search-state.svelte';
 
 export const [useSearch, setSearch] = createContext<SearchState>();
 export const [useDialogs, setDialogs] = createContext<DialogState>();
 export const [useSettings, setSettings] = createContext<PageSettings>();
+export const [useSearchBox, setSearchBox] = createContext<SearchBox>();

@@ -1,11 +1,11 @@
 // The search state: the query, the tab and the rows, with the operations
-// that fetch rows, act on them, and the launcher's own keys and wheel. It
-// opens dialogs through the dialog state and reads the file-search delay
-// from the page settings.
+// that fetch rows and act on them. It opens dialogs through the dialog state
+// and reads the file-search delay from the page settings. It holds nothing of
+// the page's elements: the keys, the wheel and the focus belong to the
+// components (the result list in LauncherBody, the search box in SearchBar).
 
 import { untrack } from 'svelte';
 import type { DialogState } from '$lib/dialog-state.svelte';
-import { LetterHold } from '$lib/letter-hold';
 import {
 	focusWindow,
 	getClipboardHistory,
@@ -22,7 +22,6 @@ import {
 import type { PageSettings } from '$lib/page-settings';
 import { parentFolder } from '$lib/parent-folder';
 import { resultKey } from '$lib/result-key';
-import { isTabKey } from '$lib/tab-key';
 import {
 	clipboardAfter,
 	fileRows,
@@ -60,7 +59,6 @@ export class SearchState {
 	activeTab = $state<TabId>('apps');
 	fileSearchTimer: ReturnType<typeof setTimeout> | null = null;
 
-	searchInput: HTMLInputElement | null = null;
 	activationBusy = false;
 
 	// Answers carry no mark of the query or tab they answer. Every change of
@@ -80,22 +78,12 @@ export class SearchState {
 	// letter reaches the box, the refresh rule finds its rows on their way.
 	#searchedAhead: { query: string; tab: TabId } | null = null;
 
-	/** The search box's typed letters, held until their rows are there (see letter-hold.ts). */
-	readonly letterHold = new LetterHold(
-		() => this.searchInput,
-		(next) => this.#searchAhead(next)
-	);
-
 	readonly dialogs: DialogState;
 	readonly settings: PageSettings;
 
 	constructor(dialogs: DialogState, settings: PageSettings) {
 		this.dialogs = dialogs;
 		this.settings = settings;
-	}
-
-	focusSearch(): void {
-		this.searchInput?.focus();
 	}
 
 	resultKey = resultKey;
@@ -201,15 +189,21 @@ export class SearchState {
 		return matchRows(prepared, query);
 	}
 
-	// The tabs whose rows are filtered from an answer on the page are worth
-	// holding a letter for; the Files search waits for the typing to stop,
-	// the Web row needs no answer, and the snippet command opens a dialog.
-	#searchAhead(next: string): boolean {
+	/**
+	 * A letter is about to be typed into the box, which will then hold
+	 * `next`: starts its search now and says whether the letter is worth
+	 * holding for the answer (letter-hold.ts); `beforeStore` lets it in just
+	 * before the rows are stored. The tabs whose rows are filtered from an
+	 * answer on the page are worth it; the Files search waits for the typing
+	 * to stop, the Web row needs no answer, and the snippet command opens a
+	 * dialog.
+	 */
+	searchAhead(next: string, beforeStore: () => void): boolean {
 		const tab = this.activeTab;
 		if (this.dialogs.open || isSnippetCommand(next)) return false;
 		if (tab !== 'apps' && tab !== 'snippets' && tab !== 'clipboard') return false;
 		this.#searchedAhead = { query: next, tab };
-		void this.runSearch(next, tab, () => this.letterHold.flush());
+		void this.runSearch(next, tab, beforeStore);
 		return true;
 	}
 
@@ -328,42 +322,15 @@ export class SearchState {
 		hideWindow().catch(() => {});
 	}
 
-	onWindowKeyDown(e: KeyboardEvent): void {
-		if (this.dialogs.open) return;
-		switch (isTabKey(e) ? 'Tab' : e.key) {
-			case 'Escape':
-				e.preventDefault();
-				this.query = '';
-				this.#replaceResults([]);
-				this.#hide();
-				break;
-			case 'ArrowDown':
-			case 'ArrowUp':
-				if (this.searchInput && document.activeElement !== this.searchInput) this.focusSearch();
-				break;
-			case 'Tab':
-				e.preventDefault();
-				this.activeTab = nextTab(this.activeTab);
-				this.focusSearch();
-				break;
-			case 'Enter': {
-				// Enter that confirms an input method's text is not meant for the rows.
-				if (e.isComposing || e.keyCode === 229) break;
-				const selected =
-					document.querySelector<HTMLElement>('[data-selected="true"]') ??
-					document.querySelector<HTMLElement>('[data-selected]');
-				selected?.click();
-				break;
-			}
-		}
+	/** Escape: the box and the list emptied, and the launcher window put away. */
+	dismiss(): void {
+		this.query = '';
+		this.#replaceResults([]);
+		this.#hide();
 	}
 
-	onWindowWheel(e: WheelEvent): void {
-		if (this.dialogs.open) return;
-		if (this.results.length === 0 || !this.searchInput) return;
-		e.preventDefault();
-		if (e.deltaY === 0) return;
-		const key = e.deltaY > 0 ? 'ArrowDown' : 'ArrowUp';
-		this.searchInput.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+	/** Tab: the next tab along the cycle. */
+	cycleTab(): void {
+		this.activeTab = nextTab(this.activeTab);
 	}
 }
