@@ -1,7 +1,14 @@
-// Which of the three dialogs is open and what they edit. The new-snippet
-// dialog's values outlive it: closing keeps them, only a save empties them.
+// Which of the three dialogs is open and what they edit, and the one way a
+// dialog closes. The new-snippet dialog's values outlive it: closing keeps
+// them, only a save empties them.
 
 export type ViewedSnippet = { title: string; content: string; tags: string[] | null };
+
+/** The dialogs, by the names they are marked with (data-dialog). */
+export type DialogName = 'new-snippet' | 'snippet-viewer' | 'settings';
+
+/** How long after a save that closed its dialog the focus goes back. */
+const focusAfterSaveMs = 100;
 
 export class DialogState {
 	newSnippetOpen = $state(false);
@@ -15,15 +22,43 @@ export class DialogState {
 	 * settings dialog then asks for them again and offers no save.
 	 */
 	settingsReadError = $state<string | null>(null);
-	/**
-	 * Set while a save hands the focus back to the search box itself, a
-	 * moment after closing its dialog; every other way of closing hands it
-	 * back at once.
-	 */
-	focusReturnsAfterSave = false;
+
+	readonly #returnFocus: () => void;
+
+	/** `returnFocus` puts the keyboard focus where typing goes on once no dialog is open. */
+	constructor(returnFocus: () => void) {
+		this.#returnFocus = returnFocus;
+	}
 
 	/** While any dialog is open the launcher's own keys and wheel do nothing. */
 	get open(): boolean {
 		return this.newSnippetOpen || this.settingsOpen || this.viewedSnippet !== null;
+	}
+
+	/**
+	 * Closes a dialog, by whichever of its ways (Escape, its buttons, a save,
+	 * a deletion), and hands the focus back: once the dialog is gone and
+	 * unless another one is still open, or for a save a moment later.
+	 */
+	close(name: DialogName, after: 'cancel' | 'save' = 'cancel'): void {
+		switch (name) {
+			case 'new-snippet':
+				this.newSnippetOpen = false;
+				break;
+			case 'snippet-viewer':
+				this.viewedSnippet = null;
+				break;
+			case 'settings':
+				this.settingsOpen = false;
+				break;
+		}
+		if (after === 'save') {
+			setTimeout(() => this.#returnFocus(), focusAfterSaveMs);
+			return;
+		}
+		// A microtask: the dialog has been taken from the page by then.
+		queueMicrotask(() => {
+			if (!this.open) this.#returnFocus();
+		});
 	}
 }

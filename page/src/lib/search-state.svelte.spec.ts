@@ -27,7 +27,7 @@ const windows = [
 ];
 
 function searchState(): SearchState {
-	return new SearchState(new DialogState(), defaultPageSettings());
+	return new SearchState(new DialogState(() => {}), defaultPageSettings());
 }
 
 /** A promise and the function that settles it, for answers that come when the test says. */
