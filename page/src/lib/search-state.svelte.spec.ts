@@ -74,6 +74,33 @@ describe('SearchState without a page', () => {
 		expect(search.results.map((row) => row.type)).toEqual(['snippet']);
 	});
 
+	test('the selection follows the rows and the keys of the list', async () => {
+		const search = searchState();
+		expect(search.selected).toBe(-1);
+		await search.runSearch('', 'apps');
+		expect(search.selected).toBe(0);
+		search.moveSelection('next');
+		search.moveSelection('next');
+		expect(search.selected).toBe(1);
+		// An answer that only adds the rows' icons keeps the selected row.
+		search.results = search.results.map((row) => ({ ...row, icon: '/i' }));
+		expect(search.selected).toBe(1);
+		// Other rows start again from the first.
+		await search.runSearch('bash', 'apps');
+		expect(search.selected).toBe(0);
+		// Losing the selected row at the end leaves none selected; the next key selects the first.
+		await search.runSearch('', 'apps');
+		search.moveSelection('last');
+		search.results = search.results.slice(0, 1);
+		expect(search.selected).toBe(-1);
+		search.moveSelection('previous');
+		expect(search.selected).toBe(-1);
+		search.moveSelection('next');
+		expect(search.selected).toBe(0);
+		search.dismiss();
+		expect(search.selected).toBe(-1);
+	});
+
 	test('dismiss empties the box and the list and puts the window away without waiting', async () => {
 		const search = searchState();
 		await search.runSearch('', 'apps');

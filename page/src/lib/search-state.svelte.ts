@@ -1,5 +1,5 @@
-// The search state: the query, the tab and the rows, with the operations
-// that fetch rows and act on them. It opens dialogs through the dialog state
+// The search state: the query, the tab, the rows and the selection, with the
+// operations that fetch rows and act on them. It opens dialogs through the dialog state
 // and reads the file-search delay from the page settings. It holds nothing of
 // the page's elements: the keys, the wheel and the focus belong to the
 // components (the result list in LauncherBody, the search box in SearchBar).
@@ -19,6 +19,7 @@ import {
 	searchFiles,
 	writeClipboardText
 } from '$lib/host';
+import { moveSelection, selectionAfterRowsChange, type ListAction } from '$lib/list-selection';
 import type { PageSettings } from '$lib/page-settings';
 import { parentFolder } from '$lib/parent-folder';
 import { resultKey } from '$lib/result-key';
@@ -52,7 +53,13 @@ const activationHoldMs = 300;
 
 export class SearchState {
 	query = $state('');
-	results = $state.raw<SearchResult[]>([]);
+	#results = $state.raw<SearchResult[]>([]);
+	/**
+	 * The selected row's position in `results`; -1 while none is. The
+	 * position, not the key, is what is selected, so that rows with equal keys
+	 * (snippets may share a title) stay apart.
+	 */
+	selected = $state(-1);
 	// The query the rows were found for, whose matches the rows mark: the
 	// search box runs ahead of the rows until their answer is in.
 	resultsQuery = $state('');
@@ -87,6 +94,21 @@ export class SearchState {
 	}
 
 	resultKey = resultKey;
+
+	/** The rows of the list. Storing new ones moves the selection by the list's rules (list-selection.ts). */
+	get results(): SearchResult[] {
+		return this.#results;
+	}
+
+	set results(rows: SearchResult[]) {
+		this.selected = selectionAfterRowsChange(this.#results, rows, this.selected, resultKey);
+		this.#results = rows;
+	}
+
+	/** A key of the list moves the selection; no wrap-around. */
+	moveSelection(action: Exclude<ListAction, 'activate'>): void {
+		this.selected = moveSelection(action, this.selected, this.#results.length);
+	}
 
 	#replaceResults(rows: SearchResult[]): void {
 		this.#ticket++;
