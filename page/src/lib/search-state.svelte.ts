@@ -93,8 +93,6 @@ export class SearchState {
 		this.settings = settings;
 	}
 
-	resultKey = resultKey;
-
 	/** The rows of the list. Storing new ones moves the selection by the list's rules (list-selection.ts). */
 	get results(): SearchResult[] {
 		return this.#results;
