@@ -1,8 +1,7 @@
-// The portable half of file_io.h: how temporary files are named, and
-// clearing the ones an interrupted write left behind.
+// The portable half of file_io.h: how temporary files are named, and the
+// lock's ownership.
 #include "file_io.h"
 
-#include "log.h"
 #include "utf8_path.h"
 
 #include <algorithm>
@@ -36,29 +35,6 @@ bool is_temporary_file_name(const std::filesystem::path& target, std::string_vie
     name.remove_prefix(prefix.size());
     const std::size_t dash = name.find('-');
     return dash != std::string_view::npos && is_number(name.substr(0, dash)) && is_number(name.substr(dash + 1));
-}
-
-std::size_t remove_stale_temporaries(const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::size_t removed = 0;
-    std::error_code error;
-    // No folder yet: the write that follows reports it.
-    for (auto it = std::filesystem::directory_iterator(folder, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const auto& entry = *it;
-        if (!is_temporary_file_name(target, utf8_from_path(entry.path().filename()))) continue;
-        // A link or a folder of the same name is not something we wrote.
-        std::error_code status_error;
-        if (!entry.is_regular_file(status_error) || entry.is_symlink(status_error)) continue;
-        std::error_code remove_error;
-        if (std::filesystem::remove(entry.path(), remove_error)) {
-            ++removed;
-        } else if (remove_error) {
-            log_warning("cannot remove " + utf8_from_path(entry.path()) + ": " + remove_error.message());
-        }
-    }
-    return removed;
 }
 
 // Only the release of the lock is the operating system's (the file layers).

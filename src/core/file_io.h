@@ -95,12 +95,6 @@ std::expected<bool, std::string> make_folder_private(const std::filesystem::path
 std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process, std::uint64_t counter);
 bool is_temporary_file_name(const std::filesystem::path& target, std::string_view name);
 
-/// Removes what interrupted writes of `target` left behind: regular files
-/// of exactly the temporary naming above, nothing else. Only safe while
-/// holding the target's lock, which every writer of it holds. Returns how
-/// many were removed; a file that cannot be removed is logged and left.
-std::size_t remove_stale_temporaries(const std::filesystem::path& target);
-
 /// An exclusive advisory lock across processes on a lock file, held until
 /// this object is destroyed or moved from. A process that dies releases it.
 class FileLock {

@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include "data_file.h"
 #include "scratch_home.h"
 
 #include <gmock/gmock.h>

@@ -7,7 +7,6 @@
 // SYSTEM and the administrators), so nothing is narrowed further here; where
 // the POSIX layer asks for "owner only", this layer asks for nothing.
 #include "file_io.h"
-#include "log.h"
 #include "utf8_path.h"
 #include "wide_text.h"
 
@@ -280,12 +279,18 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
     auto temporary = create_temporary_beside(path);
     if (!temporary) return std::unexpected(temporary.error());
     Handle handle(temporary->handle);
+    // A temporary file that cannot be removed is named in the error; the
+    // next update of the file clears it (remove_stale_temporaries).
     const auto fail = [&](DWORD error) {
         if (handle.valid()) handle.close();
-        if (!::DeleteFileW(temporary->path.c_str()))
-            log_warning("cannot remove " + utf8_from_path(temporary->path) + ": " +
-                        os_error_text(::GetLastError()));
-        return os_error(error);
+        std::string text = os_error_text(error);
+        if (!::DeleteFileW(temporary->path.c_str())) {
+            text += "; left behind: ";
+            text += utf8_from_path(temporary->path);
+            text += ": ";
+            text += os_error_text(::GetLastError());
+        }
+        return std::unexpected(std::move(text));
     };
 
     const DWORD attributes = replacing ? old_attributes & kept_attributes : 0;
