@@ -1,8 +1,7 @@
 // Whole-file reads, crash-safe whole-file replacement and the lock that lets
 // two copies of the program share one data folder. The portable rules are
-// here and in file_io.cpp; the calls into the operating system are made by
-// the file layer of the platform the program is built for (src/platform/posix
-// or src/platform/win32).
+// here and in file_io.cpp; the calls into the operating system are made in
+// posix/ or win32/, whichever the program is built for.
 #pragma once
 
 #include <cstddef>
