@@ -7,10 +7,10 @@
 #include "installed_apps.h"
 #include "launcher_actions.h"
 #include "log.h"
-#include "open_windows.h"
 #include "opener.h"
 #include "snippets.h"
 #include "unicode_text.h"
+#include "window_list.h"
 
 #include <cstdint>
 #include <optional>
