@@ -16,7 +16,8 @@ using UserEventTime = std::uint32_t;
 /// started from a console writes to that console; elsewhere this does nothing.
 void connect_standard_streams();
 
-/// Connects to the desktop; false (with a message on stderr) when there is none.
+/// Connects to the desktop; false (with a message on stderr) when there is
+/// none, or none the program can work in.
 bool init_desktop(int& argc, char**& argv);
 
 /// Runs until exit_event_loop; returns the exit code. An exit asked for
