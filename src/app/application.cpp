@@ -127,7 +127,8 @@ int run_application(int argc, char** argv) {
         report_startup_failure(watcher.error());
         return startup_failure_exit_code;
     }
-    // Owning the bus name is asynchronous and start-up does not wait for it.
+    // Taking the remote-control name is asynchronous and start-up does not
+    // wait for it.
     platform::start_remote_control(on_remote_request);
 
     if (const auto& path = options->screenshot_path) add_screenshot(*path);
