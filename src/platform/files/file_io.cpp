@@ -1,10 +1,12 @@
 // The portable half of file_io.h: how temporary files are named, and the
 // lock's ownership.
 #include "file_io.h"
+#include "temporary_names.h"
 
 #include "utf8_path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 
 namespace kavri {
@@ -27,6 +29,26 @@ bool is_number(std::string_view text) {
 
 std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process, std::uint64_t counter) {
     return temporary_prefix(target) + std::to_string(process) + "-" + std::to_string(counter);
+}
+
+// The process id and a counter keep two writers (two copies of the program,
+// two threads) from trying the same name; the creation itself, exclusive,
+// makes the name ours alone.
+std::optional<std::filesystem::path>
+make_temporary_beside(const std::filesystem::path& target, std::uint64_t process,
+                      const std::function<NameTry(const std::filesystem::path& candidate)>& make) {
+    static std::atomic<std::uint64_t> counter{0};
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = folder / path_from_utf8(temporary_file_name(target, process, counter++));
+        switch (make(candidate)) {
+        case NameTry::made: return candidate;
+        case NameTry::taken: continue;
+        case NameTry::failed: return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 bool is_temporary_file_name(const std::filesystem::path& target, std::string_view name) {
