@@ -4,7 +4,7 @@
 #include "clipboard_history.h"
 #include "commands.h"
 #include "host_commands.h"
-#include "open_windows.h"
+#include "window_list.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

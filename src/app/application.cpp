@@ -6,7 +6,6 @@
 #include "command_line_actions.h"
 #include "data_problems.h"
 #include "desktop_notification.h"
-#include "desktop_session.h"
 #include "event_loop.h"
 #include "host_commands.h"
 #include "hotkey.h"
@@ -92,7 +91,7 @@ int run_application(int argc, char** argv) {
     platform::connect_standard_streams();
 
     // Read before the desktop is opened: --help, --version, --autostart and
-    // the remote-control options need no X server.
+    // the remote-control options need no desktop.
     const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
     const auto options = parse_command_line(args);
     if (!options) {
@@ -100,7 +99,6 @@ int run_application(int argc, char** argv) {
         return 2;
     }
     if (auto exit_code = run_command_line_action(*options)) return *exit_code;
-    if (!check_desktop_session()) return startup_failure_exit_code;
 
     // Shared with the clipboard watcher, which is stopped before it goes:
     // the watcher is made later, so it is destroyed first.
@@ -129,7 +127,8 @@ int run_application(int argc, char** argv) {
         report_startup_failure(watcher.error());
         return startup_failure_exit_code;
     }
-    // Owning the bus name is asynchronous and start-up does not wait for it.
+    // Taking the remote-control name is asynchronous and start-up does not
+    // wait for it.
     platform::start_remote_control(on_remote_request);
 
     if (const auto& path = options->screenshot_path) add_screenshot(*path);

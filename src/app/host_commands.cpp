@@ -7,10 +7,10 @@
 #include "installed_apps.h"
 #include "launcher_actions.h"
 #include "log.h"
-#include "open_windows.h"
 #include "opener.h"
 #include "snippets.h"
 #include "unicode_text.h"
+#include "window_list.h"
 
 #include <cstdint>
 #include <optional>
@@ -186,19 +186,17 @@ CommandResult take_requested_tab_command(const Json&) {
     return tab.empty() ? Json(nullptr) : Json(std::move(tab));
 }
 
+// Opening a target stays on the main thread when the backend's opener needs
+// the display there; else it has a queue of its own, as it may wait for a
+// slow handler to start.
+CommandPlace open_target_place() {
+    return platform::opener_needs_main_thread() ? CommandPlace::main_thread : CommandPlace::open_queue;
+}
+
 } // namespace
 
 // Commands run on the data queue unless they say otherwise. The window list
-// and focusing talk to the display, and opening a target takes its launch
-// context from the toolkit's display: those stay on the main thread.
-// On Windows opening a target needs no toolkit, and ShellExecuteExW waits
-// for the handler to start: a slow one, or a file on an offline network
-// path, would hold the hotkey and the page, so it has a queue of its own.
-#ifdef _WIN32
-constexpr CommandPlace open_target_place = CommandPlace::open_queue;
-#else
-constexpr CommandPlace open_target_place = CommandPlace::main_thread;
-#endif
+// and focusing talk to the display: those stay on the main thread.
 
 std::vector<Command> host_commands(ClipboardHistory& history) {
     return {
@@ -210,7 +208,7 @@ std::vector<Command> host_commands(ClipboardHistory& history) {
         {"get_settings", get_settings},
         {"save_settings", save_settings_command},
         {.name = "focus_window", .run = focus_window, .place = CommandPlace::main_thread},
-        {.name = "open_target", .run = open_target, .place = open_target_place},
+        {.name = "open_target", .run = open_target, .place = open_target_place()},
         {"get_clipboard_history", [&history](const Json& args) { return get_clipboard_history(history, args); }},
         {.name = "app_get_open_windows", .run = app_get_open_windows, .place = CommandPlace::main_thread},
         {"app_get_installed_apps", app_get_installed_apps},

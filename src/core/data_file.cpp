@@ -29,6 +29,29 @@ std::string unreadable_suffix() {
 
 } // namespace
 
+std::size_t remove_stale_temporaries(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::size_t removed = 0;
+    std::error_code error;
+    // No folder yet: the write that follows reports it.
+    for (auto it = std::filesystem::directory_iterator(folder, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const auto& entry = *it;
+        if (!is_temporary_file_name(target, utf8_from_path(entry.path().filename()))) continue;
+        // A link or a folder of the same name is not something we wrote.
+        std::error_code status_error;
+        if (!entry.is_regular_file(status_error) || entry.is_symlink(status_error)) continue;
+        std::error_code remove_error;
+        if (std::filesystem::remove(entry.path(), remove_error)) {
+            ++removed;
+        } else if (remove_error) {
+            log_warning("cannot remove " + utf8_from_path(entry.path()) + ": " + remove_error.message());
+        }
+    }
+    return removed;
+}
+
 std::expected<DataFileUpdate, std::string> begin_data_file_update(const std::filesystem::path& path) {
     auto lock = lock_file(lock_path_for(path));
     if (!lock) return std::unexpected(lock.error());

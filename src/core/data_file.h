@@ -6,6 +6,7 @@
 
 #include "file_io.h"
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,12 @@ struct DataFileUpdate {
     FileLock lock;
     FileRead stored; // never ReadState::failed
 };
+
+/// Removes what interrupted writes of `target` left behind: regular files
+/// of exactly write_file_atomic's temporary naming, nothing else. Only safe
+/// while holding the target's lock, which every writer of it holds. Returns
+/// how many were removed; a file that cannot be removed is logged and left.
+std::size_t remove_stale_temporaries(const std::filesystem::path& target);
 
 /// Takes the file's lock (".<name>.lock" beside it), removes stale
 /// temporaries of its own naming and reads the file. A read the system

@@ -12,11 +12,13 @@ namespace kavri::platform {
 using UserEventTime = std::uint32_t;
 
 /// First of all, before anything is written: where standard output and
-/// error go when the process has none of its own. A Windows window program
-/// started from a console writes to that console; elsewhere this does nothing.
+/// error go when the process has none of its own. A program started from a
+/// console then writes to that console; where every process is given its
+/// streams, this does nothing.
 void connect_standard_streams();
 
-/// Connects to the desktop; false (with a message on stderr) when there is none.
+/// Connects to the desktop; false (with a message on stderr) when there is
+/// none, or none the program can work in.
 bool init_desktop(int& argc, char**& argv);
 
 /// Runs until exit_event_loop; returns the exit code. An exit asked for
@@ -31,8 +33,9 @@ void exit_event_loop(int code);
 /// in the order given).
 void run_on_main_thread(std::function<void()> task);
 
-/// From now on a request to stop from outside (SIGTERM, SIGINT or SIGHUP)
-/// ends the loop as exit_event_loop(0) does, instead of killing the process.
+/// From now on a request to stop from outside (the session ending, a
+/// request to terminate, or Ctrl+C in a terminal) ends the loop as
+/// exit_event_loop(0) does, instead of killing the process.
 void exit_on_stop_signals();
 
 /// The time of the user event being handled now, or 0 when unknown.

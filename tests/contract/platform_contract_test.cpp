@@ -5,8 +5,8 @@
 #include "event_loop.h"
 #include "hotkey.h"
 #include "launcher_window.h"
-#include "open_windows.h"
 #include "tray.h"
+#include "window_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,19 @@
 #include "file_io.h"
 
+#include "data_file.h"
 #include "scratch_home.h"
+#include "temporary_names.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <atomic>
@@ -288,6 +293,60 @@ TEST(file_io, rename_aside_never_replaces_a_file) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(rename_aside(file, ".kept"), std::unexpected(os_error_text("No such file or directory (os error 2)",
                                                                          testing::windows_error::file_not_found)));
+}
+
+TEST(file_io, temporary_names_are_tried_until_one_is_made_or_a_try_fails) {
+    scratch_home home;
+    const fs::path target = home.root() / "snippets.json";
+    std::vector<fs::path> tried;
+    const auto taken_three_times = make_temporary_beside(target, 77, [&](const fs::path& candidate) {
+        tried.push_back(candidate);
+        return tried.size() <= 3 ? NameTry::taken : NameTry::made;
+    });
+    ASSERT_EQ(tried.size(), 4u);
+    EXPECT_EQ(taken_three_times, tried.back());
+    for (const fs::path& candidate : tried) {
+        EXPECT_EQ(candidate.parent_path(), home.root());
+        EXPECT_TRUE(is_temporary_file_name(target, utf8_from_path(candidate.filename()))) << candidate;
+        EXPECT_EQ(std::count(tried.begin(), tried.end(), candidate), 1);
+    }
+
+    int tries = 0;
+    EXPECT_EQ(make_temporary_beside(target, 77, [&](const fs::path&) { return ++tries, NameTry::taken; }),
+              std::nullopt);
+    EXPECT_EQ(tries, 100);
+    tries = 0;
+    EXPECT_EQ(make_temporary_beside(target, 77, [&](const fs::path&) { return ++tries, NameTry::failed; }),
+              std::nullopt);
+    EXPECT_EQ(tries, 1);
+}
+
+// The system's exclusive creation is what tells a taken name: a file already
+// there under the next name the write will try is left alone.
+TEST(file_io, a_write_goes_past_a_temporary_name_that_is_taken) {
+    scratch_home home;
+    const fs::path target = home.root() / "snippets.json";
+    home.write(target, "old");
+    // The counter is shared: the next write takes the number after this one.
+    std::string last;
+    ASSERT_TRUE(make_temporary_beside(target, 0, [&](const fs::path& candidate) {
+        last = utf8_from_path(candidate.filename());
+        return NameTry::made;
+    }));
+    const std::uint64_t next = std::stoull(last.substr(last.rfind('-') + 1)) + 1;
+#if defined(_WIN32)
+    const std::uint64_t process = ::GetCurrentProcessId();
+#else
+    const auto process = static_cast<std::uint64_t>(::getpid());
+#endif
+    const fs::path squatter = home.root() / path_from_utf8(temporary_file_name(target, process, next));
+    home.write(squatter, "someone else's");
+
+    ASSERT_TRUE(write_file_atomic(target, "new"));
+    EXPECT_EQ(scratch_home::read(target), "new");
+    EXPECT_EQ(scratch_home::read(squatter), "someone else's");
+    EXPECT_EQ(names_in(home.root()),
+              (std::vector<std::string>{utf8_from_path(squatter.filename()), "snippets.json"}));
 }
 
 TEST(file_io, only_temporaries_of_the_exact_own_naming_are_stale) {

@@ -1,6 +1,6 @@
-#include "open_windows.h"
 #include "row_icons.h"
 #include "row_icons_linux.h"
+#include "window_list.h"
 
 #include "desktop_test_support.h"
 

@@ -1,6 +1,6 @@
 // The window list and activation against the real windows of a second wine
 // process (kavri_window_helper), which reports its own activations.
-#include "open_windows.h"
+#include "window_list.h"
 
 #include "helper_process.h"
 #include "wide_text.h"

@@ -1,5 +1,6 @@
 #include "event_loop.h"
 
+#include "desktop_session.h"
 #include "log.h"
 #include "startup_environment.h"
 #include "web_view_linux.h"
@@ -67,6 +68,7 @@ void send_what_the_session_bus_holds() {
 void connect_standard_streams() {}
 
 bool init_desktop(int& argc, char**& argv) {
+    if (!check_desktop_session()) return false;
     // The hotkey, window list and clipboard code talk X11 directly, so GTK
     // must use X11 too (under a Wayland session that means XWayland).
     gdk_set_allowed_backends("x11");

@@ -34,4 +34,7 @@ std::expected<void, std::string> open_with_default_handler(std::string_view targ
     return std::unexpected(std::string(owned_error ? owned_error->message : "the target could not be opened"));
 }
 
+// The launch context comes from the toolkit's display.
+bool opener_needs_main_thread() { return true; }
+
 } // namespace kavri::platform

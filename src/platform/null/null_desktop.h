@@ -8,7 +8,7 @@
 #include "event_loop.h"
 #include "installed_app.h"
 #include "launcher_window.h"
-#include "open_window.h"
+#include "open_window_info.h"
 #include "remote_control.h"
 #include "shortcut.h"
 #include "tray_menu.h"

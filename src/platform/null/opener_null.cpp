@@ -10,4 +10,7 @@ std::expected<void, std::string> open_with_default_handler(std::string_view targ
     return {};
 }
 
+// As the Linux backend, whose wiring the null tests stand in for.
+bool opener_needs_main_thread() { return true; }
+
 } // namespace kavri::platform

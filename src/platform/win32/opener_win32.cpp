@@ -53,4 +53,9 @@ std::expected<void, std::string> open_with_default_handler(std::string_view targ
     return std::unexpected(with_target(windows_error_text(error), target));
 }
 
+// ShellExecuteExW needs no toolkit and waits for the handler to start: a
+// slow one, or a file on an offline network path, would hold the hotkey and
+// the page on the main thread.
+bool opener_needs_main_thread() { return false; }
+
 } // namespace kavri::platform

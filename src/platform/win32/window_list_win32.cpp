@@ -1,6 +1,6 @@
 // The top-level windows that have a task bar button, found with EnumWindows,
 // and activation with SetForegroundWindow.
-#include "open_windows.h"
+#include "window_list.h"
 
 #include "log.h"
 #include "row_icons.h"

@@ -1,4 +1,4 @@
-#include "open_windows.h"
+#include "window_list.h"
 
 #include "null_desktop.h"
 #include "window_rules.h"

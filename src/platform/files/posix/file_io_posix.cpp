@@ -1,6 +1,7 @@
 // The POSIX half of file_io.h: open/fsync/rename with the descriptors kept
 // in hand, so each step's error is the system's own.
 #include "file_io.h"
+#include "temporary_names.h"
 #include "utf8_path.h"
 
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -61,22 +61,21 @@ struct TemporaryFile {
     int fd;
 };
 
-// O_EXCL makes the name ours alone; the process id and a counter keep two
-// writers (two copies of the program, two threads) from trying the same one.
-// Owner-only from the start: the data files hold private texts.
+// O_EXCL makes the name ours alone. Owner-only from the start: the data
+// files hold private texts.
 std::expected<TemporaryFile, std::string> create_temporary_beside(const std::filesystem::path& target) {
-    static std::atomic<std::uint64_t> counter{0};
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    const auto process = static_cast<std::uint64_t>(::getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path candidate =
-            folder / path_from_utf8(temporary_file_name(target, process, counter++));
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) return TemporaryFile{candidate, fd};
-        if (errno != EEXIST) return os_error(errno);
-    }
-    return os_error(EEXIST);
+    int fd = -1;
+    int error = EEXIST;
+    const auto made = make_temporary_beside(
+        target, static_cast<std::uint64_t>(::getpid()), [&](const std::filesystem::path& candidate) {
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) return NameTry::made;
+            if (errno == EEXIST) return NameTry::taken;
+            error = errno;
+            return NameTry::failed;
+        });
+    if (!made) return os_error(error);
+    return TemporaryFile{*made, fd};
 }
 
 // After the rename the new content is in place; a folder that cannot be

@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "autostart_entry.h"
 
 #include "product.h"
 #include "scratch_home.h"

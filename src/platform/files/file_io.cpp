@@ -1,11 +1,12 @@
-// The portable half of file_io.h: how temporary files are named, and
-// clearing the ones an interrupted write left behind.
+// The portable half of file_io.h: how temporary files are named, and the
+// lock's ownership.
 #include "file_io.h"
+#include "temporary_names.h"
 
-#include "log.h"
 #include "utf8_path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 
 namespace kavri {
@@ -30,35 +31,32 @@ std::string temporary_file_name(const std::filesystem::path& target, std::uint64
     return temporary_prefix(target) + std::to_string(process) + "-" + std::to_string(counter);
 }
 
+// The process id and a counter keep two writers (two copies of the program,
+// two threads) from trying the same name; the creation itself, exclusive,
+// makes the name ours alone.
+std::optional<std::filesystem::path>
+make_temporary_beside(const std::filesystem::path& target, std::uint64_t process,
+                      const std::function<NameTry(const std::filesystem::path& candidate)>& make) {
+    static std::atomic<std::uint64_t> counter{0};
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = folder / path_from_utf8(temporary_file_name(target, process, counter++));
+        switch (make(candidate)) {
+        case NameTry::made: return candidate;
+        case NameTry::taken: continue;
+        case NameTry::failed: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 bool is_temporary_file_name(const std::filesystem::path& target, std::string_view name) {
     const std::string prefix = temporary_prefix(target);
     if (!name.starts_with(prefix)) return false;
     name.remove_prefix(prefix.size());
     const std::size_t dash = name.find('-');
     return dash != std::string_view::npos && is_number(name.substr(0, dash)) && is_number(name.substr(dash + 1));
-}
-
-std::size_t remove_stale_temporaries(const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::size_t removed = 0;
-    std::error_code error;
-    // No folder yet: the write that follows reports it.
-    for (auto it = std::filesystem::directory_iterator(folder, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const auto& entry = *it;
-        if (!is_temporary_file_name(target, utf8_from_path(entry.path().filename()))) continue;
-        // A link or a folder of the same name is not something we wrote.
-        std::error_code status_error;
-        if (!entry.is_regular_file(status_error) || entry.is_symlink(status_error)) continue;
-        std::error_code remove_error;
-        if (std::filesystem::remove(entry.path(), remove_error)) {
-            ++removed;
-        } else if (remove_error) {
-            log_warning("cannot remove " + utf8_from_path(entry.path()) + ": " + remove_error.message());
-        }
-    }
-    return removed;
 }
 
 // Only the release of the lock is the operating system's (the file layers).

@@ -1,7 +1,6 @@
 // The directory walker that file search runs on: every entry below a
-// folder, depth first, links not entered. The walk itself is the platform
-// file layer's (src/platform/posix or win32), as it reads folders with the
-// system's calls.
+// folder, depth first, links not entered. The folders are read with the
+// system's calls (posix/ or win32/).
 #pragma once
 
 #include <functional>

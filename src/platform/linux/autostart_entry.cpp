@@ -1,4 +1,4 @@
-#include "autostart.h"
+#include "autostart_entry.h"
 
 #include "data_dir.h"
 #include "environment.h"

@@ -1,8 +1,7 @@
 // Whole-file reads, crash-safe whole-file replacement and the lock that lets
 // two copies of the program share one data folder. The portable rules are
-// here and in file_io.cpp; the calls into the operating system are made by
-// the file layer of the platform the program is built for (src/platform/posix
-// or src/platform/win32).
+// here and in file_io.cpp; the calls into the operating system are made in
+// posix/ or win32/, whichever the program is built for.
 #pragma once
 
 #include <cstddef>
@@ -94,12 +93,6 @@ std::expected<bool, std::string> make_folder_private(const std::filesystem::path
 /// ".<target name>.tmp-<process>-<counter>".
 std::string temporary_file_name(const std::filesystem::path& target, std::uint64_t process, std::uint64_t counter);
 bool is_temporary_file_name(const std::filesystem::path& target, std::string_view name);
-
-/// Removes what interrupted writes of `target` left behind: regular files
-/// of exactly the temporary naming above, nothing else. Only safe while
-/// holding the target's lock, which every writer of it holds. Returns how
-/// many were removed; a file that cannot be removed is logged and left.
-std::size_t remove_stale_temporaries(const std::filesystem::path& target);
 
 /// An exclusive advisory lock across processes on a lock file, held until
 /// this object is destroyed or moved from. A process that dies releases it.

@@ -7,14 +7,13 @@
 // SYSTEM and the administrators), so nothing is narrowed further here; where
 // the POSIX layer asks for "owner only", this layer asks for nothing.
 #include "file_io.h"
-#include "log.h"
+#include "temporary_names.h"
 #include "utf8_path.h"
 #include "wide_text.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -139,24 +138,23 @@ struct TemporaryFile {
     HANDLE handle;
 };
 
-// CREATE_NEW makes the name ours alone; the process id and a counter keep two
-// writers (two copies of the program, two threads) from trying the same one.
-// No sharing: nobody opens it while it is written.
+// CREATE_NEW makes the name ours alone. No sharing: nobody opens it while
+// it is written.
 std::expected<TemporaryFile, std::string> create_temporary_beside(const std::filesystem::path& target) {
-    static std::atomic<std::uint64_t> counter{0};
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    const std::uint64_t process = ::GetCurrentProcessId();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path candidate =
-            folder / path_from_utf8(temporary_file_name(target, process, counter++));
-        const HANDLE handle =
-            ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return TemporaryFile{candidate, handle};
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return os_error(error);
-    }
-    return os_error(ERROR_FILE_EXISTS);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_FILE_EXISTS;
+    const auto made =
+        make_temporary_beside(target, ::GetCurrentProcessId(), [&](const std::filesystem::path& candidate) {
+            handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+            if (handle != INVALID_HANDLE_VALUE) return NameTry::made;
+            const DWORD last = ::GetLastError();
+            if (last == ERROR_FILE_EXISTS || last == ERROR_ALREADY_EXISTS) return NameTry::taken;
+            error = last;
+            return NameTry::failed;
+        });
+    if (!made) return os_error(error);
+    return TemporaryFile{*made, handle};
 }
 
 // Replacing goes through a rename, which the read-only attribute does not
@@ -280,12 +278,18 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
     auto temporary = create_temporary_beside(path);
     if (!temporary) return std::unexpected(temporary.error());
     Handle handle(temporary->handle);
+    // A temporary file that cannot be removed is named in the error; the
+    // next update of the file clears it (remove_stale_temporaries).
     const auto fail = [&](DWORD error) {
         if (handle.valid()) handle.close();
-        if (!::DeleteFileW(temporary->path.c_str()))
-            log_warning("cannot remove " + utf8_from_path(temporary->path) + ": " +
-                        os_error_text(::GetLastError()));
-        return os_error(error);
+        std::string text = os_error_text(error);
+        if (!::DeleteFileW(temporary->path.c_str())) {
+            text += "; left behind: ";
+            text += utf8_from_path(temporary->path);
+            text += ": ";
+            text += os_error_text(::GetLastError());
+        }
+        return std::unexpected(std::move(text));
     };
 
     const DWORD attributes = replacing ? old_attributes & kept_attributes : 0;

@@ -1,6 +1,6 @@
 // The window manager's client list (EWMH) read over a private connection,
 // and activation through _NET_ACTIVE_WINDOW.
-#include "open_windows.h"
+#include "window_list.h"
 
 #include "event_loop.h"
 #include "ewmh_window_facts.h"
