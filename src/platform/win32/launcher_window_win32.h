@@ -5,7 +5,7 @@
 
 #include "launcher_window.h"
 #include "page_assets.h"
-#include "web_view_win32.h"
+#include "web_view_engine_win32.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // of their own.
 #pragma once
 
-#include "web_view_win32.h"
+#include "web_view_engine_win32.h"
 #include "webview2_abi.h"
 #include "webview2_runtime_win32.h"
 
