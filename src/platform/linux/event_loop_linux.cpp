@@ -1,7 +1,7 @@
 #include "event_loop.h"
 
 #include "log.h"
-#include "startup_environment.h"
+#include "startup_environment_linux.h"
 #include "web_view_linux.h"
 
 #include <glib-unix.h>

@@ -2,8 +2,8 @@
 // private connection, whose events reach the GLib main loop through its fd.
 #include "hotkey.h"
 
-#include "owned.h"
-#include "x11_error_trap.h"
+#include "owned_handles_linux.h"
+#include "x11_error_trap_linux.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -3,9 +3,9 @@
 #include "installed_apps.h"
 
 #include "event_loop.h"
-#include "launch_context.h"
+#include "launch_context_linux.h"
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "row_icons_linux.h"
 
 #include <gio/gdesktopappinfo.h>

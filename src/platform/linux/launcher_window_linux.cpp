@@ -2,7 +2,7 @@
 
 #include "event_loop.h"
 #include "launcher_window.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "page_bridge.h"
 #include "web_view_linux.h"
 #include "window_icon.h"

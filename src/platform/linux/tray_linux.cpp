@@ -4,7 +4,7 @@
 
 #include "installation.h"
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "product.h"
 #include "window_icon.h"
 

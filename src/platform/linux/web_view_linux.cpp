@@ -5,7 +5,7 @@
 #include "link_policy.h"
 #include "log.h"
 #include "opener.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "page_bridge.h"
 #include "page_recovery.h"
 #include "page_scheme_linux.h"

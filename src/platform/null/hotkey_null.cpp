@@ -1,6 +1,6 @@
 #include "hotkey.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // screenshot.
 #include "launcher_window.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 namespace kavri::platform {
 

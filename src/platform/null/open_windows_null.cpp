@@ -1,6 +1,6 @@
 #include "open_windows.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 #include "window_rules.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // No session bus: the handler is kept, and no other copy can be reached.
 #include "remote_control.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 namespace kavri::platform {
 

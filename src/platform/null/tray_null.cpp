@@ -2,7 +2,7 @@
 // "toggle" item is the only way to toggle from the tray.
 #include "tray.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 namespace kavri::platform {
 

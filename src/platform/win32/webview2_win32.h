@@ -4,7 +4,7 @@
 #pragma once
 
 #include "web_view_engine_win32.h"
-#include "webview2_abi.h"
+#include "webview2_abi_win32.h"
 #include "webview2_runtime_win32.h"
 
 #include <expected>
