@@ -280,4 +280,13 @@ std::expected<void, std::string> unregister_hotkey(const KeyCombination& combina
     return {};
 }
 
+// The connection to the X server stays, with its watch: a later
+// init_hotkeys uses it again.
+void shutdown_hotkeys() {
+    auto& s = state();
+    for (const Grab& g : s.grabs) ungrab(s.display.get(), g.keycode, g.modifiers);
+    s.grabs.clear();
+    s.on_press = nullptr;
+}
+
 } // namespace kavri::platform

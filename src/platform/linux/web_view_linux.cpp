@@ -289,6 +289,15 @@ void load_waiting_page_now() {
     reload_page(s.waiting_view);
 }
 
+void forget_web_view() {
+    auto& s = state();
+    if (s.reload_timer != 0) g_source_remove(s.reload_timer);
+    s.reload_timer = 0;
+    s.waiting_view = nullptr;
+    s.handler = nullptr;
+    s.recovery = {};
+}
+
 void start_sandbox_check() {
     if (auto& early = early_probe(); !early) early = start_probe();
 }

@@ -27,4 +27,10 @@ std::expected<void, std::string> unregister_hotkey(const KeyCombination& combina
     return {};
 }
 
+void shutdown_hotkeys() {
+    auto& desktop = null_desktop();
+    desktop.hotkeys.clear();
+    desktop.on_hotkey_press = nullptr;
+}
+
 } // namespace kavri::platform

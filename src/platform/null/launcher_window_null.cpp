@@ -15,6 +15,14 @@ std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     return {};
 }
 
+void destroy_launcher_window() {
+    auto& desktop = null_desktop();
+    desktop.window_created = false;
+    desktop.window_visible = false;
+    desktop.window_focused = false;
+    desktop.page_bridge = nullptr;
+}
+
 bool launcher_window_exists() { return null_desktop().window_created; }
 
 std::optional<bool> launcher_window_visible() {

@@ -14,4 +14,10 @@ std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& 
     return {};
 }
 
+void remove_tray_icon() {
+    auto& desktop = null_desktop();
+    desktop.tray_menu.reset();
+    desktop.tray_actions = {};
+}
+
 } // namespace kavri::platform

@@ -32,9 +32,6 @@ struct LauncherWindowParts {
 /// come up, or with the view's error when it could not be made.
 std::expected<void, std::string> create_launcher_window_from(BridgeHandler handler, LauncherWindowParts parts);
 
-/// Destroys the window and the view in it; closing it only ends the event loop.
-void destroy_launcher_window();
-
 /// nullptr when there is no launcher window.
 HWND launcher_window_handle();
 
