@@ -1,5 +1,6 @@
 // On Linux the page is the real one, in WebKitGTK: the call goes through
 // window.__kavri as the page's own code makes it.
+#include "desktop_test_support.h"
 #include "json_text.h"
 #include "launcher_window.h"
 #include "linux/launcher_window_linux.h"
@@ -8,24 +9,14 @@
 #include <glib.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace kavri::platform::contract {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using testing::pump_until;
 
 // Returns {"answer": value} or {"failure": text} as JSON text.
 constexpr const char* page_call = R"js(
