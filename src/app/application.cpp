@@ -165,6 +165,8 @@ int run_application(int argc, char** argv) {
     }
     watcher.emplace(std::move(*first_watcher));
     shutdowns.add([&watcher] { watcher.reset(); });
+    // Started by the start-up hook once the page is in.
+    shutdowns.add(platform::stop_installed_apps_listing);
     // Owning the bus name is asynchronous and start-up does not wait for it.
     platform::start_remote_control(on_remote_request);
     shutdowns.add(platform::stop_remote_control);

@@ -5,6 +5,7 @@
 #include "clipboard.h"
 #include "event_loop.h"
 #include "hotkey.h"
+#include "installed_apps.h"
 #include "json_text.h"
 #include "launcher_window.h"
 #include "open_windows.h"
@@ -148,10 +149,12 @@ TEST(platform_contract, each_shutdown_undoes_its_start_and_the_services_start_ag
     }
     const TrayActions actions{[] {}, [](std::size_t) {}, [] {}, [] {}};
     ASSERT_TRUE(set_tray_menu(build_tray_menu({}), actions));
+    start_installed_apps_listing();
     start_remote_control([](RemoteRequest) {});
 
     // ... and shut down in the reverse order, as the program does.
     stop_remote_control();
+    stop_installed_apps_listing();
     watcher.reset();
     remove_tray_icon();
     destroy_launcher_window();

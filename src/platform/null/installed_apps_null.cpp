@@ -9,6 +9,9 @@ namespace kavri::platform {
 
 void start_installed_apps_listing() { publish_installed_apps(null_desktop().installed_apps); }
 
+// The list is published once, at the start: nothing goes on to stop.
+void stop_installed_apps_listing() {}
+
 std::expected<void, std::string> launch_installed_app(std::string_view id) {
     const auto list = installed_apps();
     if (std::ranges::none_of(*list.apps, [&](const InstalledApp& app) { return app.id == id; }))
