@@ -12,24 +12,49 @@
 #include "installed_apps.h"
 #include "launcher_actions.h"
 #include "launcher_window.h"
-#ifdef _WIN32
-#include "launcher_window_win32.h"
-#endif
 #include "log.h"
 #include "page_requests.h"
 #include "remote_control.h"
+#include "tray.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kavri {
 namespace {
+
+// The shutdown of every service started, run in the reverse order of the
+// starts before the program returns: each one still finds the services it
+// stands on (the window finds COM and the loop's window), and none is left
+// to static destructors, after main, when the browser's processes may be
+// left behind or the exit may hang.
+class Shutdowns {
+public:
+    Shutdowns() = default;
+    Shutdowns(const Shutdowns&) = delete;
+    Shutdowns& operator=(const Shutdowns&) = delete;
+    ~Shutdowns() { run(); }
+
+    void add(std::function<void()> shutdown) { m_steps.push_back(std::move(shutdown)); }
+    void run() {
+        while (!m_steps.empty()) {
+            const auto shutdown = std::move(m_steps.back());
+            m_steps.pop_back();
+            shutdown();
+        }
+    }
+
+private:
+    std::vector<std::function<void()>> m_steps;
+};
 
 // Runs once, after the window exists and before the loop handles any event.
 // Only a watcher that cannot start stops the program; the tray and the
@@ -103,8 +128,12 @@ int run_application(int argc, char** argv) {
     // Shared with the clipboard watcher, which is stopped before it goes:
     // the watcher is made later, so it is destroyed first.
     ClipboardHistory history;
+    std::optional<platform::ClipboardWatcher> watcher;
+    Shutdowns shutdowns;
 
     if (!platform::init_desktop(argc, argv)) return startup_failure_exit_code;
+    // Undoes exit_on_stop_signals too.
+    shutdowns.add(platform::shutdown_desktop);
     // A logout, `kill` or Ctrl+C in a terminal ends the program as its quit
     // item does, with exit code 0.
     platform::exit_on_stop_signals();
@@ -112,6 +141,7 @@ int run_application(int argc, char** argv) {
     // The clipboard and the opener need no setting up before use; the hotkey
     // service gets its handler now and its combination in the start-up hook.
     platform::init_hotkeys([](platform::UserEventTime event_time) { toggle_launcher_window(event_time); });
+    shutdowns.add(platform::shutdown_hotkeys);
 
     tell_data_problems_on_the_desktop();
     PageRequests requests(host_commands(history));
@@ -120,27 +150,31 @@ int run_application(int argc, char** argv) {
     };
     if (auto created = platform::create_launcher_window(std::move(handler)); !created) {
         report_startup_failure(created.error());
+        shutdowns.run();
         return startup_failure_exit_code;
     }
-    auto watcher = run_startup_hook(history);
-    if (!watcher) {
-        report_startup_failure(watcher.error());
+    shutdowns.add(platform::destroy_launcher_window);
+    auto first_watcher = run_startup_hook(history);
+    shutdowns.add(platform::remove_tray_icon);
+    if (!first_watcher) {
+        report_startup_failure(first_watcher.error());
+        shutdowns.run();
         return startup_failure_exit_code;
     }
+    watcher.emplace(std::move(*first_watcher));
+    shutdowns.add([&watcher] { watcher.reset(); });
+    // Started by the start-up hook once the page is in.
+    shutdowns.add(platform::stop_installed_apps_listing);
     // Taking the remote-control name is asynchronous and start-up does not
     // wait for it.
     platform::start_remote_control(on_remote_request);
+    shutdowns.add(platform::stop_remote_control);
 
     if (const auto& path = options->screenshot_path) add_screenshot(*path);
     if (options->exit_when_loaded) add_exit_when_loaded(started);
     const int exit_code = platform::run_event_loop();
-#ifdef _WIN32
-    // The web view's controller is closed and the window destroyed now,
-    // while COM and the loop's window are still there: from static
-    // destructors, after main, the browser's processes may be left behind
-    // or the exit may hang.
-    platform::destroy_launcher_window();
-#endif
+    // While the page's requests and their queues are still there.
+    shutdowns.run();
     return exit_code;
 }
 

@@ -38,6 +38,11 @@ void run_on_main_thread(std::function<void()> task);
 /// exit_event_loop(0) does, instead of killing the process.
 void exit_on_stop_signals();
 
+/// Undoes init_desktop and exit_on_stop_signals, last of the shutdowns:
+/// a request to stop from outside ends the process again, and the
+/// connection to the desktop is let go. init_desktop may follow.
+void shutdown_desktop();
+
 /// The time of the user event being handled now, or 0 when unknown.
 UserEventTime current_event_time();
 

@@ -18,4 +18,8 @@ void init_hotkeys(std::function<void(UserEventTime event_time)> on_press);
 std::expected<void, std::string> register_hotkey(const KeyCombination& combination);
 std::expected<void, std::string> unregister_hotkey(const KeyCombination& combination);
 
+/// Releases every registered combination and forgets `on_press`; undoes
+/// init_hotkeys, which may follow.
+void shutdown_hotkeys();
+
 } // namespace kavri::platform

@@ -14,6 +14,10 @@ namespace kavri::platform {
 /// change, publishing each list (installed_app.h) when it is done.
 void start_installed_apps_listing();
 
+/// Stops watching for changes and listing again; undoes
+/// start_installed_apps_listing, which may follow.
+void stop_installed_apps_listing();
+
 /// Starts application `id` of the published list; returns once it has been
 /// started, or with the system's error text. Any thread but the main one
 /// (a start may wait for the system, and the main thread may be asked).

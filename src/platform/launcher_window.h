@@ -23,6 +23,11 @@ using BridgeHandler = std::function<void(std::string message, BridgeReply reply)
 /// assets. Fails with a text when the window or the web view cannot be made.
 std::expected<void, std::string> create_launcher_window(BridgeHandler handler);
 
+/// Destroys the window and the web view in it, before the desktop is let
+/// go; closing the window only ends the event loop. A later
+/// create_launcher_window makes a new one.
+void destroy_launcher_window();
+
 bool launcher_window_exists();
 /// nullopt when the question cannot be answered.
 std::optional<bool> launcher_window_visible();

@@ -27,4 +27,8 @@ void start_remote_control(std::function<void(RemoteRequest)> on_request);
 /// next.
 std::expected<void, std::string> send_remote_request(RemoteRequest request);
 
+/// Lets the name go (a copy waiting for it takes it over) and forgets
+/// `on_request`; undoes start_remote_control, which may follow.
+void stop_remote_control();
+
 } // namespace kavri::platform

@@ -17,4 +17,8 @@ namespace kavri::platform {
 /// where the host keeps the click for the menu.
 std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& menu, const TrayActions& actions);
 
+/// Takes the icon off the tray and forgets its actions; the next
+/// set_tray_menu makes a new icon with the actions it is given.
+void remove_tray_icon();
+
 } // namespace kavri::platform

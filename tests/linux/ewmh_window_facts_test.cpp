@@ -1,4 +1,4 @@
-#include "ewmh_window_facts.h"
+#include "ewmh_window_facts_linux.h"
 
 #include <gtest/gtest.h>
 

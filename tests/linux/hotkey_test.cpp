@@ -1,7 +1,7 @@
 #include "hotkey.h"
 
 #include "desktop_test_support.h"
-#include "linux/x11_error_trap.h"
+#include "linux/x11_error_trap_linux.h"
 
 namespace kavri::platform {
 namespace {

@@ -5,12 +5,12 @@
 
 #include "app_settings.h"
 #include "data_dir.h"
+#include "desktop_state_null.h"
 #include "event_loop.h"
 #include "host_commands.h"
 #include "hotkey.h"
 #include "installed_apps.h"
 #include "launcher_window.h"
-#include "null_desktop.h"
 
 #include "../core/scratch_home.h"
 

@@ -4,9 +4,9 @@
 // to), run in the host's command table; and the settings the page assumes
 // before it has loaded any are the host's defaults.
 #include "app_settings.h"
+#include "desktop_state_null.h"
 #include "host_commands.h"
 #include "installed_apps.h"
-#include "null_desktop.h"
 
 #include "../core/scratch_home.h"
 

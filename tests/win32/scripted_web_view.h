@@ -4,7 +4,7 @@
 // wine.
 #pragma once
 
-#include "web_view_win32.h"
+#include "web_view_engine_win32.h"
 
 #include <windows.h>
 

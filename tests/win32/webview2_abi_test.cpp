@@ -1,7 +1,7 @@
-// The interface ids of webview2_abi.h as the public ABI writes them: each id
+// The interface ids of webview2_abi_win32.h as the public ABI writes them: each id
 // is declared as numbers split by hand from that text, so a slip shows here
 // and not only as a refused QueryInterface on real Windows.
-#include "webview2_abi.h"
+#include "webview2_abi_win32.h"
 
 #include "wide_text.h"
 

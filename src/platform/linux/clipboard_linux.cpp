@@ -6,7 +6,7 @@
 #include "clipboard.h"
 
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -4,7 +4,7 @@
 #include "desktop_notification.h"
 
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "product.h"
 
 #include <gio/gio.h>

@@ -2,7 +2,7 @@
 
 #include "desktop_session.h"
 #include "log.h"
-#include "startup_environment.h"
+#include "startup_environment_linux.h"
 #include "web_view_linux.h"
 
 #include <glib-unix.h>
@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kavri::platform {
 namespace {
@@ -24,6 +26,7 @@ const std::thread::id main_thread_id = std::this_thread::get_id();
 struct EventLoopState {
     int exit_code = 0;
     bool exit_requested = false;
+    std::vector<guint> signal_sources;
 };
 
 EventLoopState& state() {
@@ -119,10 +122,20 @@ void run_on_main_thread(std::function<void()> task) {
 // GLib turns the signal into an event of the main loop, so the loop ends
 // between two events as it does for the tray's quit item.
 void exit_on_stop_signals() {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, nullptr);
+    auto& sources = state().signal_sources;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sources.push_back(g_unix_signal_add(signal, on_stop_signal, nullptr));
     // The user signals mean nothing to this program; by default they would
     // end it, a save in flight with it.
-    for (int signal : {SIGUSR1, SIGUSR2}) g_unix_signal_add(signal, on_user_signal, GINT_TO_POINTER(signal));
+    for (int signal : {SIGUSR1, SIGUSR2})
+        sources.push_back(g_unix_signal_add(signal, on_user_signal, GINT_TO_POINTER(signal)));
+}
+
+// GLib gives a signal back to the system once no source watches it. The
+// display stays open: GTK cannot be started twice in one process, and the
+// system closes the connection when the process ends.
+void shutdown_desktop() {
+    for (guint source : std::exchange(state().signal_sources, {})) g_source_remove(source);
 }
 
 UserEventTime current_event_time() { return gtk_get_current_event_time(); }

@@ -1,6 +1,6 @@
 #include "file_icons.h"
 
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "row_icons_linux.h"
 
 #include <gio/gio.h>

@@ -2,8 +2,8 @@
 // private connection, whose events reach the GLib main loop through its fd.
 #include "hotkey.h"
 
-#include "owned.h"
-#include "x11_error_trap.h"
+#include "owned_handles_linux.h"
+#include "x11_error_trap_linux.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -278,6 +278,15 @@ std::expected<void, std::string> unregister_hotkey(const KeyCombination& combina
     s.grabs.erase(it);
     drain(s.display.get());
     return {};
+}
+
+// The connection to the X server stays, with its watch: a later
+// init_hotkeys uses it again.
+void shutdown_hotkeys() {
+    auto& s = state();
+    for (const Grab& g : s.grabs) ungrab(s.display.get(), g.keycode, g.modifiers);
+    s.grabs.clear();
+    s.on_press = nullptr;
 }
 
 } // namespace kavri::platform

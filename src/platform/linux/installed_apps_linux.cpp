@@ -3,9 +3,9 @@
 #include "installed_apps.h"
 
 #include "event_loop.h"
-#include "launch_context.h"
+#include "launch_context_linux.h"
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "row_icons_linux.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -32,6 +32,7 @@ struct Listing {
     bool again = false; // changed while a listing ran
     guint settle_timer = 0;
     GAppInfoMonitor* monitor = nullptr;
+    gulong changed_handler = 0;
 };
 
 // Main thread only.
@@ -159,8 +160,21 @@ void start_installed_apps_listing() {
     if (state.monitor != nullptr) return;
     // The monitor reports to the main loop of the thread that asks for it.
     state.monitor = g_app_info_monitor_get();
-    g_signal_connect(state.monitor, "changed", G_CALLBACK(on_apps_changed), nullptr);
+    state.changed_handler = g_signal_connect(state.monitor, "changed", G_CALLBACK(on_apps_changed), nullptr);
     list_in_background();
+}
+
+// A listing already on its thread ends there and publishes what it found.
+void stop_installed_apps_listing() {
+    Listing& state = listing();
+    if (state.monitor == nullptr) return;
+    g_signal_handler_disconnect(state.monitor, state.changed_handler);
+    g_object_unref(state.monitor);
+    if (state.settle_timer != 0) g_source_remove(state.settle_timer);
+    state.monitor = nullptr;
+    state.changed_handler = 0;
+    state.settle_timer = 0;
+    state.again = false;
 }
 
 namespace {

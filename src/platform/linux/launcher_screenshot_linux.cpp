@@ -1,7 +1,7 @@
 // A PNG of the launcher window once the page has drawn into it.
 #include "launcher_window.h"
 #include "launcher_window_linux.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "page_settled.h"
 
 #include <memory>

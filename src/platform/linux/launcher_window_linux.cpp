@@ -2,7 +2,7 @@
 
 #include "event_loop.h"
 #include "launcher_window.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "page_bridge.h"
 #include "web_view_linux.h"
 #include "window_icon.h"
@@ -19,6 +19,7 @@ namespace {
 struct LauncherWindowState {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    gulong destroy_handler = 0;
     bool page_loaded = false;
     std::vector<std::function<void()>> on_loaded;
 };
@@ -71,7 +72,7 @@ std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_skip_taskbar_hint(window, FALSE);
     gtk_window_set_icon(window, window_icon().get());
-    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
+    state().destroy_handler = g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -85,6 +86,20 @@ std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
 
     webkit_web_view_load_uri(view, std::string(app_origin).c_str());
     return {};
+}
+
+void destroy_launcher_window() {
+    auto& s = state();
+    if (s.window != nullptr) {
+        // Destroyed, not closed: that does not ask the program to end.
+        g_signal_handler_disconnect(s.window, s.destroy_handler);
+        gtk_widget_destroy(GTK_WIDGET(s.window));
+    }
+    s.window = nullptr;
+    s.view = nullptr;
+    s.page_loaded = false;
+    s.on_loaded.clear();
+    forget_web_view();
 }
 
 bool launcher_window_exists() { return state().window != nullptr; }

@@ -2,8 +2,8 @@
 // started directly (never through a shell).
 #include "opener.h"
 
-#include "launch_context.h"
-#include "owned.h"
+#include "launch_context_linux.h"
+#include "owned_handles_linux.h"
 
 #include <gio/gio.h>
 

@@ -1,6 +1,6 @@
 #include "page_scheme_linux.h"
 
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "page_assets.h"
 #include "row_icons.h"
 #include "row_icons_linux.h"

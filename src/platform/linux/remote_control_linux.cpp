@@ -4,7 +4,7 @@
 #include "remote_control.h"
 
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "product.h"
 
 #include <gio/gio.h>
@@ -40,6 +40,10 @@ const char* method_name(RemoteRequest request) {
 struct RemoteControlState {
     std::function<void(RemoteRequest)> on_request;
     std::unique_ptr<GDBusNodeInfo, Releaser<g_dbus_node_info_unref>> node;
+    guint owner = 0;
+    // The object that answers the requests, once the bus is there.
+    GObjectOwned<GDBusConnection> connection;
+    guint object = 0;
     bool lost = false;
 };
 
@@ -65,8 +69,10 @@ const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
 
 void on_bus_acquired(GDBusConnection* connection, const gchar*, gpointer) {
     GError* register_error = nullptr;
-    g_dbus_connection_register_object(connection, object_path, state().node->interfaces[0], &vtable, nullptr,
-                                      nullptr, &register_error);
+    auto& s = state();
+    s.object = g_dbus_connection_register_object(connection, object_path, s.node->interfaces[0], &vtable, nullptr,
+                                                 nullptr, &register_error);
+    if (s.object != 0) s.connection.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
     if (const GErrorOwned error(register_error); error)
         log_warning(std::string("kavri --toggle will not reach this copy: ") + error->message);
 }
@@ -96,8 +102,20 @@ void start_remote_control(std::function<void(RemoteRequest)> on_request) {
     // Neither replacing an owner nor letting a later copy replace this one:
     // the first copy keeps the name for as long as it runs. A later copy
     // waits in the bus's queue and takes the name over when the first ends.
-    g_bus_own_name(G_BUS_TYPE_SESSION, application_id, G_BUS_NAME_OWNER_FLAGS_NONE, on_bus_acquired,
-                   on_name_acquired, on_name_lost, nullptr, nullptr);
+    s.owner = g_bus_own_name(G_BUS_TYPE_SESSION, application_id, G_BUS_NAME_OWNER_FLAGS_NONE, on_bus_acquired,
+                             on_name_acquired, on_name_lost, nullptr, nullptr);
+}
+
+void stop_remote_control() {
+    auto& s = state();
+    if (s.object != 0) g_dbus_connection_unregister_object(s.connection.get(), s.object);
+    if (s.owner != 0) g_bus_unown_name(s.owner);
+    s.object = 0;
+    s.owner = 0;
+    s.connection.reset();
+    s.node.reset();
+    s.on_request = nullptr;
+    s.lost = false;
 }
 
 std::expected<void, std::string> send_remote_request(RemoteRequest request) {

@@ -2,7 +2,7 @@
 
 #include "event_loop.h"
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "row_icons.h"
 
 #include <gtk/gtk.h>

@@ -4,7 +4,7 @@
 
 #include "installation.h"
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "product.h"
 #include "window_icon.h"
 
@@ -310,8 +310,10 @@ std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& 
         t.actions = actions;
         // Kept for the program's life: an indicator made again takes the
         // same menu from the one it replaces, which drops its own hold.
-        t.top.menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
-        t.top.built = true;
+        if (t.top.menu == nullptr) {
+            t.top.menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
+            t.top.built = true;
+        }
     }
     update_level(t.top, menu);
     // The indicator opens the menu on a left click and reports no click of
@@ -329,6 +331,26 @@ std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& 
         app_indicator_set_secondary_activate_target(t.indicator.get(), target);
     }
     return {};
+}
+
+void remove_tray_icon() {
+    auto& t = state();
+    if (t.indicator == nullptr) return;
+    if (t.host_watch != 0) g_bus_unwatch_name(t.host_watch);
+    if (t.registration_check != 0) g_source_remove(t.registration_check);
+    // Passive: the tray host takes the item away. It is not disposed of as
+    // a failed one is (check_registration): a menu server still starting
+    // on the bus then finds its object gone. The menu stays, for the next
+    // icon, as the bus side of the old one may still be reading it.
+    app_indicator_set_status(t.indicator.get(), APP_INDICATOR_STATUS_PASSIVE);
+    t.indicator.reset();
+    t.actions = {};
+    t.middle_click_target = nullptr;
+    t.host_watch = 0;
+    t.host_present = false;
+    t.registration_check = 0;
+    t.remade_for_this_host = 0;
+    t.remaking_logged = false;
 }
 
 } // namespace kavri::platform

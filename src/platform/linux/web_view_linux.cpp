@@ -5,7 +5,7 @@
 #include "link_policy.h"
 #include "log.h"
 #include "opener.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "page_bridge.h"
 #include "page_recovery.h"
 #include "page_scheme_linux.h"
@@ -287,6 +287,15 @@ void load_waiting_page_now() {
     if (s.waiting_view == nullptr) return;
     log_info("loading the page again now, as the launcher is shown");
     reload_page(s.waiting_view);
+}
+
+void forget_web_view() {
+    auto& s = state();
+    if (s.reload_timer != 0) g_source_remove(s.reload_timer);
+    s.reload_timer = 0;
+    s.waiting_view = nullptr;
+    s.handler = nullptr;
+    s.recovery = {};
 }
 
 void start_sandbox_check() {

@@ -19,4 +19,7 @@ void load_waiting_page_now();
 /// A new view with the page's scheme and the bridge; the page is not loaded yet.
 WebKitWebView* create_web_view(BridgeHandler handler);
 
+/// The view is gone: its handler and a reload waiting for it are dropped.
+void forget_web_view();
+
 } // namespace kavri::platform

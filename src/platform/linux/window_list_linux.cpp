@@ -3,14 +3,14 @@
 #include "window_list.h"
 
 #include "event_loop.h"
-#include "ewmh_window_facts.h"
+#include "ewmh_window_facts_linux.h"
 #include "log.h"
-#include "owned.h"
+#include "owned_handles_linux.h"
 #include "row_icons.h"
 #include "row_icons_linux.h"
 #include "unicode_text.h"
 #include "window_rules.h"
-#include "x11_error_trap.h"
+#include "x11_error_trap_linux.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

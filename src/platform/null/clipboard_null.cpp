@@ -4,7 +4,7 @@
 // thread, for as long as the watcher lives.
 #include "clipboard.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 namespace kavri::platform {
 

@@ -1,7 +1,7 @@
 // Notifications are recorded; there is no server to show them.
 #include "desktop_notification.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 namespace kavri::platform {
 

@@ -80,6 +80,14 @@ void exit_on_stop_signals() {
 #endif
 }
 
+void shutdown_desktop() {
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+#ifdef SIGHUP
+    std::signal(SIGHUP, SIG_DFL);
+#endif
+}
+
 UserEventTime current_event_time() { return 0; }
 
 } // namespace kavri::platform

@@ -1,6 +1,6 @@
 #include "hotkey.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 #include <algorithm>
 
@@ -25,6 +25,12 @@ std::expected<void, std::string> unregister_hotkey(const KeyCombination& combina
     if (it == hotkeys.end()) return std::unexpected("the key combination is not registered");
     hotkeys.erase(it);
     return {};
+}
+
+void shutdown_hotkeys() {
+    auto& desktop = null_desktop();
+    desktop.hotkeys.clear();
+    desktop.on_hotkey_press = nullptr;
 }
 
 } // namespace kavri::platform

@@ -3,7 +3,7 @@
 // screenshot.
 #include "launcher_window.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 namespace kavri::platform {
 
@@ -13,6 +13,14 @@ std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     desktop.window_visible = false;
     desktop.page_bridge = std::move(handler);
     return {};
+}
+
+void destroy_launcher_window() {
+    auto& desktop = null_desktop();
+    desktop.window_created = false;
+    desktop.window_visible = false;
+    desktop.window_focused = false;
+    desktop.page_bridge = nullptr;
 }
 
 bool launcher_window_exists() { return null_desktop().window_created; }

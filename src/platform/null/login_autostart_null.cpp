@@ -1,6 +1,6 @@
 #include "login_autostart.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 #include "utf8_path.h"
 
 namespace kavri::platform {

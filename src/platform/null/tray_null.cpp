@@ -2,7 +2,7 @@
 // "toggle" item is the only way to toggle from the tray.
 #include "tray.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 namespace kavri::platform {
 
@@ -12,6 +12,12 @@ std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& 
     if (!desktop.tray_menu) desktop.tray_actions = actions;
     desktop.tray_menu = menu;
     return {};
+}
+
+void remove_tray_icon() {
+    auto& desktop = null_desktop();
+    desktop.tray_menu.reset();
+    desktop.tray_actions = {};
 }
 
 } // namespace kavri::platform

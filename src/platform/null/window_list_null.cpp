@@ -1,6 +1,6 @@
 #include "window_list.h"
 
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 #include "window_rules.h"
 
 #include <algorithm>

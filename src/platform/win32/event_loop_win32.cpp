@@ -294,6 +294,21 @@ void exit_on_stop_signals() {
     set_message_handler(WM_CLOSE, on_close_request);
 }
 
+void shutdown_desktop() {
+    auto& s = state();
+    if (s.window.load() == nullptr) return;
+    if (SetConsoleCtrlHandler(on_console_control, FALSE) == 0)
+        log_info("the console stop events were not caught: " + windows_error_text(GetLastError()));
+    for (int signal : {SIGINT, SIGTERM, SIGBREAK}) std::signal(signal, SIG_DFL);
+    for (UINT message : {static_cast<UINT>(WM_QUERYENDSESSION), static_cast<UINT>(WM_ENDSESSION),
+                         static_cast<UINT>(WM_CLOSE), s.run_tasks_message, s.exit_message})
+        set_message_handler(message, nullptr);
+    // Tasks posted from now on wait for a window made by a later init_desktop.
+    s.window = nullptr;
+    destroy_message_window();
+    OleUninitialize();
+}
+
 UserEventTime current_event_time() {
     if (!on_main_thread() || !state().in_user_message) return 0;
     return static_cast<UserEventTime>(GetMessageTime());

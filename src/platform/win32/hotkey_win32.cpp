@@ -90,4 +90,14 @@ std::expected<void, std::string> unregister_hotkey(const KeyCombination& combina
     return {};
 }
 
+void shutdown_hotkeys() {
+    auto& s = state();
+    for (const Registration& r : s.registrations)
+        if (UnregisterHotKey(message_window(), r.id) == 0)
+            log_info("a hotkey was no longer held: " + windows_error_text(GetLastError()));
+    s.registrations.clear();
+    s.on_press = nullptr;
+    set_message_handler(WM_HOTKEY, nullptr);
+}
+
 } // namespace kavri::platform

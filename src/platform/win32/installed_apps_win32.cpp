@@ -166,11 +166,32 @@ std::vector<InstalledApp> list_apps() {
     return apps;
 }
 
+struct ListingState {
+    HANDLE stop = nullptr; // set: the thread ends
+    std::thread thread;
+
+    ListingState() = default;
+    ListingState(const ListingState&) = delete;
+    ListingState& operator=(const ListingState&) = delete;
+    // Never stopped (by a test, or by an exit before the shutdowns): the
+    // thread ends with the process, as a running std::thread may not be
+    // destroyed.
+    ~ListingState() {
+        if (thread.joinable()) thread.detach();
+    }
+};
+
+// Main thread only.
+ListingState& listing() {
+    static ListingState s;
+    return s;
+}
+
 // Lists, then waits for a change under any of the folders, lets a burst
-// settle and lists again, for as long as the program runs.
-void list_and_watch() {
+// settle and lists again, until `stop` is set.
+void list_and_watch(HANDLE stop) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    std::vector<HANDLE> changes;
+    std::vector<HANDLE> changes{stop}; // the folders' after the first
     for (const std::wstring& folder : start_menu_folders()) {
         HANDLE change = FindFirstChangeNotificationW(folder.c_str(), TRUE,
                                                      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
@@ -179,29 +200,50 @@ void list_and_watch() {
     }
     for (;;) {
         publish_installed_apps(list_apps());
-        if (changes.empty()) break;
+        if (changes.size() == 1) break;
         const auto count = static_cast<DWORD>(changes.size());
         DWORD woke = WaitForMultipleObjects(count, changes.data(), FALSE, INFINITE);
-        while (woke < WAIT_OBJECT_0 + count) {
+        while (woke > WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count) {
             FindNextChangeNotification(changes[woke - WAIT_OBJECT_0]);
             woke = WaitForMultipleObjects(count, changes.data(), FALSE, settle_ms);
         }
+        if (woke == WAIT_OBJECT_0) break;
         if (woke != WAIT_TIMEOUT) {
             log_warning("the Start menu is no longer watched: " + windows_error_text(GetLastError()));
             publish_installed_apps(list_apps());
             break;
         }
     }
-    for (HANDLE change : changes) FindCloseChangeNotification(change);
+    for (std::size_t i = 1; i < changes.size(); ++i) FindCloseChangeNotification(changes[i]);
     if (SUCCEEDED(com)) CoUninitialize();
 }
 
 } // namespace
 
 void start_installed_apps_listing() {
-    static bool started = false;
-    if (std::exchange(started, true)) return;
-    std::thread(list_and_watch).detach();
+    auto& s = listing();
+    if (s.thread.joinable()) return;
+    s.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (s.stop == nullptr) {
+        log_error("the Start menu cannot be listed: " + windows_error_text(GetLastError()));
+        return;
+    }
+    s.thread = std::thread(list_and_watch, s.stop);
+}
+
+// A list being made is finished first.
+void stop_installed_apps_listing() {
+    auto& s = listing();
+    if (!s.thread.joinable()) return;
+    if (SetEvent(s.stop) == FALSE) {
+        // The thread cannot be told: it is left to end with the process.
+        log_error("the Start menu's watch cannot be stopped: " + windows_error_text(GetLastError()));
+        s.thread.detach();
+        return;
+    }
+    s.thread.join();
+    CloseHandle(s.stop);
+    s.stop = nullptr;
 }
 
 // Started through the shortcut itself, which keeps its arguments, working

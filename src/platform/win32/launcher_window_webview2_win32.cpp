@@ -6,7 +6,7 @@
 #include "launcher_window_win32.h"
 #include "opener.h"
 #include "page_assets.h"
-#include "web_view_win32.h"
+#include "web_view_engine_win32.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 
 #include "launcher_window.h"
 #include "page_assets.h"
-#include "web_view_win32.h"
+#include "web_view_engine_win32.h"
 
 #include <windows.h>
 
@@ -31,9 +31,6 @@ struct LauncherWindowParts {
 /// create_launcher_window with the given parts. Returns once the view has
 /// come up, or with the view's error when it could not be made.
 std::expected<void, std::string> create_launcher_window_from(BridgeHandler handler, LauncherWindowParts parts);
-
-/// Destroys the window and the view in it; closing it only ends the event loop.
-void destroy_launcher_window();
 
 /// nullptr when there is no launcher window.
 HWND launcher_window_handle();

@@ -58,6 +58,13 @@ bool create_message_window() {
     return true;
 }
 
+void destroy_message_window() {
+    auto& s = state();
+    if (s.window != nullptr && DestroyWindow(s.window) == FALSE)
+        log_warning("the backend's message window cannot be destroyed: " + windows_error_text(GetLastError()));
+    s.window = nullptr;
+}
+
 HWND message_window() { return state().window; }
 
 void set_message_handler(UINT message, MessageHandler handler) {

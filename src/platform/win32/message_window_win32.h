@@ -22,6 +22,10 @@ using MessageHandler = std::function<LRESULT(WPARAM wparam, LPARAM lparam)>;
 /// false (with a log line) when Windows refuses. Later calls do nothing.
 bool create_message_window();
 
+/// Destroys the window, once the services that use it have let it go;
+/// the handlers stay for a window made later.
+void destroy_message_window();
+
 /// The window, or nullptr before create_message_window succeeded.
 HWND message_window();
 

@@ -34,6 +34,8 @@ struct RemoteControlState {
     HANDLE mutex = nullptr;
     HWND window = nullptr;
     HANDLE owner_wait = nullptr; // while a later copy waits for the first to end
+    HANDLE owner = nullptr;      // the process it waits for
+    bool holds_place = false;    // this copy holds the mutex
     bool started = false;
 };
 
@@ -98,6 +100,7 @@ bool create_remote_window(RemoteControlState& s) {
 bool take_the_place(RemoteControlState& s) {
     const DWORD taken = WaitForSingleObject(s.mutex, 0);
     if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) return false;
+    s.holds_place = true;
     create_remote_window(s);
     return true;
 }
@@ -120,15 +123,20 @@ void wait_for_the_owner_to_end() {
         FALSE) {
         s.owner_wait = nullptr;
         CloseHandle(owner);
+        return;
     }
+    s.owner = owner;
 }
 
 void CALLBACK owner_ended(void* owner, BOOLEAN) {
     // On a thread of the system's pool: the place is taken on the main thread.
     run_on_main_thread([owner] {
         auto& s = state();
+        // Stopped since: the wait and the handle are gone already.
+        if (s.owner != owner) return;
         UnregisterWait(s.owner_wait); // it ran, once: this frees it
         s.owner_wait = nullptr;
+        s.owner = nullptr;
         CloseHandle(owner);
         if (s.window != nullptr) return;
         if (take_the_place(s))
@@ -155,6 +163,19 @@ void start_remote_control(std::function<void(RemoteRequest)> on_request) {
     log_info(std::string("another process runs as ") + application_id +
              "; kavri --toggle reaches that one, not this copy");
     wait_for_the_owner_to_end();
+}
+
+void stop_remote_control() {
+    auto& s = state();
+    if (s.owner_wait != nullptr) {
+        // Returns once a callback that has begun has ended.
+        UnregisterWaitEx(s.owner_wait, INVALID_HANDLE_VALUE);
+        CloseHandle(s.owner);
+    }
+    if (s.window != nullptr) DestroyWindow(s.window);
+    if (s.holds_place) ReleaseMutex(s.mutex);
+    if (s.mutex != nullptr) CloseHandle(s.mutex);
+    s = {};
 }
 
 std::expected<void, std::string> send_remote_request(RemoteRequest request) {

@@ -225,4 +225,24 @@ std::expected<void, std::string> set_tray_menu(const std::vector<TrayMenuItem>& 
     return {};
 }
 
+void remove_tray_icon() {
+    auto& s = state();
+    if (s.shown) {
+        NOTIFYICONDATAW data = icon_data(0);
+        if (Shell_NotifyIconW(NIM_DELETE, &data) == FALSE) log_info("the tray icon was gone from the tray already");
+    }
+    // Set again, on the hidden window of the time, by the next icon.
+    if (s.callback_message != 0) set_message_handler(s.callback_message, nullptr);
+    if (s.taskbar_created != 0) set_message_handler(s.taskbar_created, nullptr);
+    if (s.icon != nullptr) DestroyIcon(s.icon);
+    s.icon = nullptr;
+    s.callback_message = 0;
+    s.taskbar_created = 0;
+    s.shown = false;
+    s.created = false;
+    s.wanted = false;
+    s.menu.clear();
+    s.actions = {};
+}
+
 } // namespace kavri::platform

@@ -5,7 +5,7 @@
 // file.
 #pragma once
 
-#include "webview2_abi.h"
+#include "webview2_abi_win32.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 // The launcher window's web view on Windows: WebView2, reached through its
 // loader DLL or the runtime's own browser DLL, and the interfaces of
-// webview2_abi.h.
+// webview2_abi_win32.h.
 // Implemented: [x] creation through the loader or the runtime  [x] settings  [x] bounds, visibility, focus
 //              [x] navigation after the document scripts  [x] messages both ways
 //              [x] navigation and new-window hooks  [x] the page's requests  [x] process failures
@@ -58,16 +58,12 @@ void check(HRESULT result, const char* what) {
     if (FAILED(result)) log_warning(std::string("WebView2: ") + what + " failed: " + windows_error_text(result));
 }
 
-// --- Handlers ---------------------------------------------------------------------------
-
-// The runtime keeps a reference to every handler it is given and calls it
-// on the thread that created the view. Nothing may leave a handler as an
-// exception: that would unwind through the runtime's own frames.
-template <class Interface, class... Args>
-class Handler final : public Interface {
+// One COM object of the program's own, `Self`, that implements
+// `Interface`: made with one reference and deleted when the last one is
+// released. No virtual function is added, so the vtable is the interface's.
+template <class Self, class Interface>
+class ComObject : public Interface {
 public:
-    explicit Handler(std::function<void(Args...)> on_invoke) : m_on_invoke(std::move(on_invoke)) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
@@ -81,9 +77,27 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = --m_references;
-        if (left == 0) delete this;
+        if (left == 0) delete static_cast<Self*>(this);
         return left;
     }
+
+protected:
+    ComObject() = default;
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
+
+// --- Handlers ---------------------------------------------------------------------------
+
+// The runtime keeps a reference to every handler it is given and calls it
+// on the thread that created the view. Nothing may leave a handler as an
+// exception: that would unwind through the runtime's own frames.
+template <class Interface, class... Args>
+class Handler final : public ComObject<Handler<Interface, Args...>, Interface> {
+public:
+    explicit Handler(std::function<void(Args...)> on_invoke) : m_on_invoke(std::move(on_invoke)) {}
+
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
         try {
             m_on_invoke(args...);
@@ -97,7 +111,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_references{1};
     std::function<void(Args...)> m_on_invoke;
 };
 
@@ -118,24 +131,8 @@ ComOwned<Interface> make_handler(Function on_invoke) {
 // The options of an environment made without any: no further browser
 // arguments, the system's language, no single sign-on. The oldest runtime
 // the declared interfaces need is far older than any supported one.
-class EnvironmentOptions final : public wv::ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<EnvironmentOptions, wv::ICoreWebView2EnvironmentOptions> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, wv::ICoreWebView2EnvironmentOptions::iid)) {
-            *object = static_cast<wv::ICoreWebView2EnvironmentOptions*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
         return give(m_arguments, value);
     }
@@ -174,7 +171,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> m_references{1};
     std::wstring m_arguments;
     std::wstring m_language;
     std::wstring m_target_version = L"89.0.0.0";

@@ -3,8 +3,8 @@
 // of their own.
 #pragma once
 
-#include "web_view_win32.h"
-#include "webview2_abi.h"
+#include "web_view_engine_win32.h"
+#include "webview2_abi_win32.h"
 #include "webview2_runtime_win32.h"
 
 #include <expected>

@@ -1,4 +1,4 @@
-#include "startup_environment.h"
+#include "startup_environment_linux.h"
 
 #include <cstddef>
 #include <cstdlib>

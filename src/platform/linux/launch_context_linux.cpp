@@ -1,7 +1,7 @@
-#include "launch_context.h"
+#include "launch_context_linux.h"
 
 #include "event_loop.h"
-#include "startup_environment.h"
+#include "startup_environment_linux.h"
 
 #include <gdk/gdk.h>
 

@@ -1,4 +1,4 @@
-#include "null_desktop.h"
+#include "desktop_state_null.h"
 
 namespace kavri::platform {
 

@@ -1,4 +1,4 @@
-#include "x11_error_trap.h"
+#include "x11_error_trap_linux.h"
 
 namespace kavri::platform {
 
