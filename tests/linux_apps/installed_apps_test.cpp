@@ -2,7 +2,7 @@
 // user folder of desktop entries, in a Japanese session of a desktop named
 // KavriTest. GIO reads XDG_DATA_DIRS and the language once, so this program
 // sets them up before anything else runs.
-#include "../linux/desktop_test_support.h"
+#include "desktop_test_support.h"
 #include "event_loop.h"
 #include "installed_apps.h"
 

@@ -12,7 +12,7 @@
 #include "launcher_window.h"
 #include "null_desktop.h"
 
-#include "../core/scratch_home.h"
+#include "scratch_home.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "installed_apps.h"
 #include "null_desktop.h"
 
-#include "../core/scratch_home.h"
+#include "scratch_home.h"
 
 #include <gtest/gtest.h>
 
