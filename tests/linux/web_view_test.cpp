@@ -1,5 +1,8 @@
-// The real launcher window: WebKitGTK with the embedded page, the bridge and
-// the command table, driven from JavaScript inside the page.
+// The real launcher window: WebKitGTK with the embedded page and the bridge,
+// driven from JavaScript inside the page. What each command answers is
+// tested on the null backend (tests/app/host_commands_test.cpp); here, what
+// needs the real view: the page's dialogs, answers crossing the bridge, the
+// page's files and what the view lets the page do.
 #include "app_settings.h"
 #include "clipboard_history.h"
 #include "data_dir.h"
@@ -153,40 +156,6 @@ protected:
     void TearDown() override { platform::hide_launcher_window(); }
 };
 
-TEST_F(WebViewTest, GreetAnswersWithOneSentenceNamingTheCaller) {
-    auto greeting = invoke("greet", R"({"name":"Ada"})");
-    ASSERT_TRUE(greeting) << greeting.error();
-    ASSERT_TRUE(greeting->is_string());
-    const std::string text = greeting->get<std::string>();
-    EXPECT_NE(text.find("Ada"), std::string::npos) << text;
-    EXPECT_NE(text.find("kavri"), std::string::npos) << text;
-    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
-}
-
-TEST_F(WebViewTest, GetSettingsWithoutAFileGivesTheDefaults) {
-    auto settings = invoke("get_settings");
-    ASSERT_TRUE(settings) << settings.error();
-    EXPECT_EQ((*settings)["shortcut"], "Ctrl+Space");
-    EXPECT_EQ((*settings)["search_debounce_ms"], 500);
-    EXPECT_EQ((*settings)["search_dirs"], Json::array({(home() / "Desktop").string()}));
-}
-
-TEST_F(WebViewTest, SaveSettingsIsWhatGetSettingsReturnsAfterwards) {
-    auto saved = invoke("save_settings",
-                        R"({"shortcut":"Ctrl+Space","themeColor":"blue","searchDirs":["/tmp/a","/tmp/b"],
-                            "showInvisibles":true,"searchDebounceMs":250,"unusedKey":1})");
-    ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(*saved, Json(nullptr));
-    auto settings = invoke("get_settings");
-    ASSERT_TRUE(settings) << settings.error();
-    EXPECT_EQ((*settings)["theme_color"], "blue");
-    EXPECT_EQ((*settings)["search_dirs"], Json::array({"/tmp/a", "/tmp/b"}));
-    EXPECT_EQ((*settings)["show_invisibles"], true);
-    EXPECT_EQ((*settings)["search_debounce_ms"], 250);
-    EXPECT_EQ((*settings)["font_family"], "sans") << "an absent key keeps the stored value";
-    EXPECT_TRUE(fs::exists(home() / ".kavri" / "settings.json"));
-}
-
 // A save or delete that the system refuses shows the host's text in the
 // dialog that asked for it, which stays open. A data file without any write
 // permission is refused even for root.
@@ -254,61 +223,6 @@ TEST_F(WebViewTest, ARefusedSaveOrDeleteShowsTheSystemsTextInItsDialog) {
     }
 }
 
-TEST_F(WebViewTest, ArgumentsThatDoNotDecodeFailNamingArgumentAndCommandAndChangeNothing) {
-    ASSERT_TRUE(invoke("save_settings", R"({"shortcut":"Ctrl+Space","themeColor":"zinc"})"));
-    const fs::path settings_file = home() / ".kavri" / "settings.json";
-    const std::string stored = read_file(settings_file);
-    ASSERT_TRUE(invoke("save_snippet", R"({"title":"t","content":"c"})"));
-    const fs::path snippets_file = home() / ".kavri" / "snippets.json";
-    const std::string snippets = read_file(snippets_file);
-
-    struct Case {
-        const char* command;
-        const char* args;
-        const char* argument;
-    };
-    const Case cases[] = {
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":250.5})",
-         "searchDebounceMs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":-1})",
-         "searchDebounceMs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":4294967296})",
-         "searchDebounceMs"},
-        {"save_settings", R"({"shortcut":"Alt+Space"})", "themeColor"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":null})", "themeColor"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDirs":["/a",1]})", "searchDirs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","showInvisibles":"yes"})",
-         "showInvisibles"},
-        {"save_snippet", R"({"title":"new","content":"c","tags":[1]})", "tags"},
-        {"save_snippet", R"({"title":"new"})", "content"},
-        {"delete_snippet", R"({"title":7})", "title"},
-        {"focus_window", R"({"id":-1,"appName":"x"})", "id"},
-        {"focus_window", R"({"id":4294967296,"appName":"x"})", "id"},
-        {"open_target", R"({})", "path"},
-        {"search_files", R"({"query":["x"]})", "query"},
-        {"greet", R"({"name":null})", "name"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.args);
-        auto result = invoke(c.command, c.args);
-        ASSERT_FALSE(result) << result->dump();
-        EXPECT_NE(result.error().find(c.argument), std::string::npos) << result.error();
-        EXPECT_NE(result.error().find(c.command), std::string::npos) << result.error();
-    }
-    EXPECT_EQ(read_file(settings_file), stored);
-    EXPECT_EQ(read_file(snippets_file), snippets);
-}
-
-TEST_F(WebViewTest, SnippetCommandsStoreListAndDeleteInOrder) {
-    ASSERT_EQ(invoke("save_snippet", R"({"title":"a","content":"first","tags":["x","y"]})"), Json(nullptr));
-    ASSERT_EQ(invoke("save_snippet", R"({"title":"b","content":"second","tags":null})"), Json(nullptr));
-    ASSERT_EQ(invoke("save_snippet", R"({"title":"a","content":"third"})"), Json(nullptr));
-    EXPECT_EQ(invoke("get_snippets"), Json::parse(R"([{"title":"a","content":"first","tags":["x","y"]},
-        {"title":"b","content":"second","tags":null},{"title":"a","content":"third","tags":null}])"));
-    ASSERT_EQ(invoke("delete_snippet", R"({"title":"a"})"), Json(nullptr));
-    EXPECT_EQ(invoke("get_snippets"), Json::parse(R"([{"title":"b","content":"second","tags":null}])"));
-}
-
 // Answers cross as text with its length, so what is not plain ASCII, a
 // NUL written as an escape and a long answer must all arrive whole.
 TEST_F(WebViewTest, AnswersArriveWholeWhateverTheirCharacters) {
@@ -326,43 +240,6 @@ TEST_F(WebViewTest, AnswersArriveWholeWhateverTheirCharacters) {
         EXPECT_EQ(invoke("get_snippets"), Json::array({Json{{"title", "t"}, {"content", text}, {"tags", {text}}}}))
             << text.substr(0, 40);
     }
-}
-
-TEST_F(WebViewTest, SearchFilesLooksInTheFoldersOfTheStoredSettings) {
-    const fs::path folder = home() / "search-here";
-    fs::create_directories(folder / "sub");
-    std::ofstream(folder / "sub" / "Report-Alpha.txt") << "x";
-    EXPECT_EQ(invoke("search_files", R"({"query":"alpha"})"), Json::array()) << "not in the default folders";
-    ASSERT_TRUE(
-        invoke("save_settings",
-               Json{{"shortcut", "Ctrl+Space"}, {"themeColor", "zinc"}, {"searchDirs", {folder.string()}}}.dump()));
-    EXPECT_EQ(invoke("search_files", R"({"query":"alpha"})"),
-              Json::array({(folder / "sub" / "Report-Alpha.txt").string()}));
-}
-
-TEST_F(WebViewTest, ClipboardHistoryCommandReadsTheSharedHistoryNewestFirst) {
-    // Only this test writes the history, and no watcher runs here.
-    EXPECT_EQ(invoke("get_clipboard_history"), Json::array());
-    std::string last_seen;
-    record_clipboard_text(history, last_seen, "older");
-    record_clipboard_text(history, last_seen, "newer");
-    EXPECT_EQ(invoke("get_clipboard_history"), Json::array({"newer", "older"}));
-
-    // Asked with the version of the entries it holds, the page gets them
-    // again only once they have changed.
-    auto first = invoke("get_clipboard_history", R"({"since":0})");
-    ASSERT_TRUE(first) << first.error();
-    EXPECT_EQ((*first)["entries"], Json::array({"newer", "older"}));
-    const Json held = Json{{"since", (*first)["version"]}};
-    EXPECT_EQ(invoke("get_clipboard_history", held.dump()),
-              (Json{{"version", (*first)["version"]}, {"entries", nullptr}}));
-    record_clipboard_text(history, last_seen, "newest");
-    auto changed = invoke("get_clipboard_history", held.dump());
-    ASSERT_TRUE(changed) << changed.error();
-    EXPECT_EQ((*changed)["entries"], Json::array({"newest", "newer", "older"}));
-    EXPECT_NE((*changed)["version"], (*first)["version"]);
-    // A `since` that is no version is not given: the plain list, never a failure.
-    EXPECT_EQ(invoke("get_clipboard_history", R"({"since":"0"})"), Json::array({"newest", "newer", "older"}));
 }
 
 TEST_F(WebViewTest, OpenWindowsComeAsRecordsAndFocusWindowAlwaysAnswersNull) {
@@ -396,25 +273,6 @@ TEST_F(WebViewTest, OpenTargetFailsWithTheOpenersErrorText) {
     auto result = invoke("open_target", R"({"path":"/no/such/folder/file.txt"})");
     ASSERT_FALSE(result);
     EXPECT_FALSE(result.error().empty());
-}
-
-TEST_F(WebViewTest, UnknownAndWrongCaseNamesAreNotFound) {
-    for (const char* name : {"nope", "Greet", "GET_SETTINGS", "get-settings", "get_settings ", ""}) {
-        SCOPED_TRACE(name);
-        auto result = invoke(name, R"({"name":"x"})");
-        ASSERT_FALSE(result);
-        EXPECT_NE(result.error().find("not found"), std::string::npos) << result.error();
-    }
-}
-
-TEST_F(WebViewTest, ArgumentsThatAreNotAnObjectFail) {
-    for (const char* args : {R"("Ada")", "42", "null", R"(["Ada"])", "true"}) {
-        SCOPED_TRACE(args);
-        auto result = invoke("greet", args);
-        ASSERT_FALSE(result) << result->dump();
-        EXPECT_NE(result.error().find("greet"), std::string::npos) << result.error();
-        EXPECT_NE(result.error().find("object"), std::string::npos) << result.error();
-    }
 }
 
 TEST_F(WebViewTest, ShellOperationsOutsideTheGrantedTwoAreRefusedAndDoNothing) {
