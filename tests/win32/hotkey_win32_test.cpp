@@ -62,7 +62,8 @@ std::vector<KeyCase> every_key() {
     };
     for (char c = 'A'; c <= 'Z'; ++c) keys.push_back({std::string(1, c), static_cast<UINT>(c)});
     for (char c = '0'; c <= '9'; ++c) keys.push_back({std::string(1, c), static_cast<UINT>(c)});
-    for (UINT n = 1; n <= 24; ++n) keys.push_back({"F" + std::to_string(n), VK_F1 + n - 1});
+    // Appended: `"F" + std::to_string(n)` trips GCC 12's false -Wrestrict at -O3 (bug 105329).
+    for (UINT n = 1; n <= 24; ++n) keys.push_back({std::string("F").append(std::to_string(n)), VK_F1 + n - 1});
     return keys;
 }
 
