@@ -14,6 +14,7 @@
 #include "host_commands.h"
 #include "launcher_actions.h"
 #include "snippets.h"
+#include "tray_bench_desktop.h"
 
 #include <gtk/gtk.h>
 #include <sys/wait.h>
@@ -108,35 +109,16 @@ int main(int argc, char** argv) {
     std::vector<int> counts;
     for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
     if (counts.empty()) counts = {100, 1000, 5000};
-    char pattern[] = "/tmp/kavri-tray-bench-XXXXXX";
-    const std::filesystem::path home = mkdtemp(pattern);
-    setenv("HOME", home.c_str(), 1);
-    gtk_init(&argc, &argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
-    const auto tool = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests" / "e2e" /
-                      "fake_tray_host.py";
-    const pid_t host = fork();
-    if (host == 0) {
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-        execl("/usr/bin/python3", "python3", tool.c_str(), "watch", nullptr);
-        _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TrayBenchDesktop desktop(argc, argv, "kavri-tray-bench");
+    const auto& tool = desktop.tray_host_tool;
 
     kavri::ClipboardHistory history;
     const auto commands = kavri::host_commands(history);
     std::printf("%8s %12s %28s %28s\n", "snippets", "first build", "save stall: median / max",
                 "delete stall: median / max");
     for (int count : counts) {
-        std::vector<kavri::Snippet> snippets;
-        for (int i = 0; i < count; ++i)
-            snippets.push_back({"スニペット " + std::to_string(i), "content", std::nullopt});
-        std::filesystem::create_directories(home / ".kavri");
-        if (auto written = kavri::write_snippets(home / ".kavri" / "snippets.json", snippets); !written) {
-            std::fprintf(stderr, "%s\n", written.error().c_str());
+        if (!desktop.write_snippets(static_cast<std::size_t>(count), [](std::size_t) { return "content"; }))
             return 1;
-        }
         const auto built = clock_type::now();
         if (auto rebuilt = kavri::rebuild_tray(); !rebuilt) {
             std::fprintf(stderr, "%s\n", rebuilt.error().c_str());
@@ -160,9 +142,5 @@ int main(int argc, char** argv) {
         std::printf("%8d %9.1f ms %16.1f / %6.1f ms %16.1f / %6.1f ms\n", count, first_build, save.median,
                     save.longest, removal.median, removal.longest);
     }
-
-    kill(host, SIGTERM);
-    waitpid(host, nullptr, 0);
-    std::filesystem::remove_all(home);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "launcher_actions.h"
 #include "snippets.h"
 #include "tray.h"
+#include "tray_bench_desktop.h"
 #include "tray_menu.h"
 
 #include <gtk/gtk.h>
@@ -135,21 +136,9 @@ int main(int argc, char** argv) {
             counts.push_back(std::strtoul(argv[i], nullptr, 10));
     }
     if (counts.empty()) counts = {100, 5000, 100000};
-    char pattern[] = "/tmp/kavri-tray-submenu-bench-XXXXXX";
-    const std::filesystem::path home = mkdtemp(pattern);
-    setenv("HOME", home.c_str(), 1);
-    gtk_init(&argc, &argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
-    const auto tool = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests" / "e2e" /
-                      "fake_tray_host.py";
-    const pid_t host = fork();
-    if (host == 0) {
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-        execl("/usr/bin/python3", "python3", tool.c_str(), "watch", nullptr);
-        _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TrayBenchDesktop desktop(argc, argv, "kavri-tray-submenu-bench");
+    const auto& tool = desktop.tray_host_tool;
+    const auto& home = desktop.home;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     const std::string self = g_dbus_connection_get_unique_name(bus);
     const std::string item = "/org/ayatana/NotificationItem/main_tray";
@@ -159,15 +148,9 @@ int main(int argc, char** argv) {
     for (const bool full : {false, true}) {
         for (const std::size_t count : counts) {
             if (full && count > full_up_to) continue;
-            std::vector<kavri::Snippet> snippets;
-            for (std::size_t i = 0; i < count; ++i)
-                snippets.push_back(
-                    {"スニペット " + std::to_string(i), "content " + std::to_string(i), std::nullopt});
-            std::filesystem::create_directories(home / ".kavri");
-            if (auto written = kavri::write_snippets(home / ".kavri" / "snippets.json", snippets); !written) {
-                std::fprintf(stderr, "%s\n", written.error().c_str());
-                return 1;
-            }
+            const auto snippets =
+                desktop.write_snippets(count, [](std::size_t i) { return "content " + std::to_string(i); });
+            if (!snippets) return 1;
             // A file edited a while ago, as the tray meets it: the store then
             // trusts its stamp instead of reading the file again at a click.
             std::filesystem::last_write_time(home / ".kavri" / "snippets.json",
@@ -177,7 +160,7 @@ int main(int argc, char** argv) {
             // each time, first a tiny one that drops the last one's items.
             auto installed = kavri::platform::set_tray_menu(kavri::build_tray_menu({}), kavri::tray_actions());
             if (installed) {
-                installed = full ? kavri::platform::set_tray_menu(full_menu(snippets), kavri::tray_actions())
+                installed = full ? kavri::platform::set_tray_menu(full_menu(*snippets), kavri::tray_actions())
                                  : kavri::rebuild_tray();
             }
             if (!installed) {
@@ -204,8 +187,5 @@ int main(int argc, char** argv) {
         }
     }
     g_object_unref(bus);
-    kill(host, SIGTERM);
-    waitpid(host, nullptr, 0);
-    std::filesystem::remove_all(home);
     return 0;
 }

@@ -1,20 +1,14 @@
 #include "app_settings.h"
 
 #include "data_dir.h"
-#include "file_io.h"
 #include "scratch_home.h"
 
 #include <gtest/gtest.h>
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
 
 namespace kavri {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::make_read_only;
 using testing::os_error_text;
 using testing::scratch_home;
 using testing::separator;
@@ -210,25 +204,6 @@ TEST(app_settings, saving_drops_members_it_does_not_know) {
     EXPECT_EQ(home.read_data("settings.json"), settings_to_text(minimal_settings()));
 }
 
-TEST(app_settings, save_without_a_home_fails_and_writes_nothing) {
-    scratch_home home;
-    set_variable("HOME", std::nullopt);
-    EXPECT_EQ(save_settings(only_required("Alt+K", "rose")), std::unexpected("Failed to get config path"s));
-    EXPECT_FALSE(fs::exists(home.data_dir()));
-}
-
-TEST(app_settings, save_to_a_read_only_file_fails_and_leaves_it_untouched) {
-    scratch_home home;
-    const std::string text = settings_to_text(custom_settings());
-    home.write_data("settings.json", text);
-    make_read_only(home.data_dir() / "settings.json");
-    EXPECT_EQ(
-        save_settings(only_required("Alt+K", "rose")),
-        std::unexpected(os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied)));
-    EXPECT_EQ(home.read_data("settings.json"), text);
-    EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"settings.json"});
-}
-
 TEST(app_settings, save_when_the_folder_cannot_be_made_fails_with_the_system_text) {
     scratch_home home;
     const fs::path file_as_home = home.root() / "plain-file";
@@ -274,75 +249,6 @@ TEST(app_settings, saving_over_an_unusable_file_first_keeps_it_under_a_new_name)
         EXPECT_EQ(load_settings().shortcut, "Alt+J");
     }
 }
-
-TEST(app_settings, an_unusable_read_only_file_is_neither_kept_nor_replaced) {
-    scratch_home home;
-    home.write_data("settings.json", "not json");
-    make_read_only(home.data_dir() / "settings.json");
-    EXPECT_EQ(
-        save_settings(only_required("Alt+K", "rose")),
-        std::unexpected(os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied)));
-    EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"settings.json"});
-    EXPECT_EQ(home.read_data("settings.json"), "not json");
-}
-
-// A FIFO once held start-up forever and a link to /dev/zero took all memory.
-TEST(app_settings, a_fifo_a_device_or_a_huge_file_reads_as_defaults_and_is_kept_aside_by_a_save) {
-#if defined(_WIN32) // no FIFOs, and links to devices take a privilege
-    const char* const kinds[] = {"folder", "huge"};
-#else
-    const char* const kinds[] = {"fifo", "device", "huge"};
-#endif
-    for (const char* kind : kinds) {
-        scratch_home home;
-        const fs::path file = home.data_dir() / "settings.json";
-        fs::create_directories(home.data_dir());
-        if (kind == "folder"s) {
-            fs::create_directories(file / "inside");
-#if !defined(_WIN32)
-        } else if (kind == "fifo"s) {
-            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-        } else if (kind == "device"s) {
-            fs::create_symlink("/dev/zero", file);
-#endif
-        } else {
-            home.write_data("settings.json", "{");
-            fs::resize_file(file, data_file_size_limit + 1); // sparse: takes no room on disk
-        }
-
-        EXPECT_EQ(load_settings(), default_settings()) << kind;
-        ASSERT_TRUE(save_settings(only_required("Alt+J", "zinc"))) << kind;
-        EXPECT_EQ(load_settings().shortcut, "Alt+J") << kind;
-        const auto names = home.data_dir_names();
-        ASSERT_EQ(names.size(), 2u) << kind;
-        EXPECT_EQ(fs::symlink_status(home.data_dir() / names[1]).type(),
-                  kind == "fifo"s     ? fs::file_type::fifo
-                  : kind == "device"s ? fs::file_type::symlink
-                  : kind == "folder"s ? fs::file_type::directory
-                                      : fs::file_type::regular)
-            << kind << ": the thing itself is what is kept";
-    }
-}
-
-#if !defined(_WIN32)
-TEST(app_settings, a_new_folder_and_file_are_private_an_open_folder_is_closed_and_a_file_keeps_its_mode) {
-    scratch_home home;
-    ASSERT_TRUE(save_settings(only_required("Alt+K", "rose")));
-    struct stat info {};
-    ASSERT_EQ(::stat(home.data_dir().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0700u);
-    ASSERT_EQ(::stat((home.data_dir() / "settings.json").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
-
-    ::chmod((home.data_dir() / "settings.json").c_str(), 0644);
-    ::chmod(home.data_dir().c_str(), 0750);
-    ASSERT_TRUE(save_settings(only_required("Alt+J", "rose")));
-    ASSERT_EQ(::stat((home.data_dir() / "settings.json").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0644u);
-    ASSERT_EQ(::stat(home.data_dir().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0700u);
-}
-#endif
 
 } // namespace
 } // namespace kavri

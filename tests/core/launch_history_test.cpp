@@ -86,8 +86,10 @@ TEST(launch_history, orders_by_how_often_and_how_lately_an_application_was_start
 TEST(launch_history, stays_bounded_and_forgets_the_rarest_first) {
     LaunchHistory history;
     for (int i = 0; i < 200; ++i) add_launch(history, "te", "terminal", start + i);
+    // Appended: `"q" + std::to_string(i)` trips GCC 12's false -Wrestrict at -O3 (bug 105329).
     for (int i = 0; i < 20000; ++i)
-        add_launch(history, "q" + std::to_string(i % 5000), "app" + std::to_string(i), start + i);
+        add_launch(history, std::string("q").append(std::to_string(i % 5000)),
+                   std::string("app").append(std::to_string(i)), start + i);
     const std::string text = launch_history_to_text(history);
     // Small enough to read on every start, and still readable itself.
     EXPECT_LT(text.size(), std::size_t{100} * 1024);

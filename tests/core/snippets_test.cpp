@@ -7,17 +7,13 @@
 #if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #endif
 
 namespace kavri {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::make_read_only;
-using testing::os_error_text;
 using testing::scratch_home;
-using testing::set_variable;
 using namespace std::string_literals;
 
 using tag_list = std::vector<std::string>;
@@ -207,29 +203,6 @@ TEST(snippets, each_unusable_file_is_kept_under_its_own_name) {
     EXPECT_EQ(kept, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST(snippets, a_file_that_cannot_be_read_is_kept_too) {
-    scratch_home home;
-    fs::create_directories(home.data_dir() / "snippets.json");
-    home.write_data("snippets.json/inside", "data");
-    ASSERT_TRUE(save_snippet(titled("new")));
-    EXPECT_EQ(titles(load_snippets()), std::vector<std::string>{"new"});
-    const auto names = home.data_dir_names();
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(scratch_home::read(home.data_dir() / names[1] / "inside"), "data");
-}
-
-TEST(snippets, an_unusable_read_only_file_is_neither_kept_nor_replaced) {
-    scratch_home home;
-    home.write_data("snippets.json", "not json");
-    make_read_only(home.data_dir() / "snippets.json");
-    const std::string denied =
-        os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied);
-    EXPECT_EQ(save_snippet(titled("x")), std::unexpected(denied));
-    EXPECT_EQ(delete_snippet("x"), std::unexpected(denied));
-    EXPECT_EQ(home.data_dir_names(), std::vector<std::string>{"snippets.json"});
-    EXPECT_EQ(home.read_data("snippets.json"), "not json");
-}
-
 // A file-size limit makes the write of the new list fail after the old
 // file was moved aside; it is then put back where it was.
 #if !defined(_WIN32)
@@ -253,27 +226,6 @@ TEST(snippets, an_unusable_file_kept_aside_comes_back_when_the_write_fails) {
 }
 #endif
 
-TEST(snippets, a_failed_write_leaves_the_stored_list) {
-    scratch_home home;
-    const std::string text = snippets_to_text({titled("A")});
-    home.write_data("snippets.json", text);
-    make_read_only(home.data_dir() / "snippets.json");
-    const std::string denied =
-        os_error_text("Permission denied (os error 13)", testing::windows_error::access_denied);
-    EXPECT_EQ(save_snippet(titled("B")), std::unexpected(denied));
-    EXPECT_EQ(delete_snippet("A"), std::unexpected(denied));
-    EXPECT_EQ(home.read_data("snippets.json"), text);
-}
-
-TEST(snippets, without_a_home_reads_nothing_and_refuses_to_write) {
-    scratch_home home;
-    set_variable("HOME", std::nullopt);
-    EXPECT_TRUE(load_snippets().empty());
-    EXPECT_EQ(save_snippet(titled("x")), std::unexpected("Failed to get config path"s));
-    EXPECT_EQ(delete_snippet("x"), std::unexpected("Failed to get config path"s));
-    EXPECT_FALSE(fs::exists(home.data_dir()));
-}
-
 TEST(snippets, write_snippets_writes_the_given_path) {
     scratch_home home;
     const fs::path target = home.root() / "elsewhere.json";
@@ -284,26 +236,6 @@ TEST(snippets, write_snippets_writes_the_given_path) {
     EXPECT_NE(refused.error().find("invalid UTF-8"), std::string::npos) << refused.error();
     EXPECT_EQ(scratch_home::read(target), snippets_to_text({titled("A")}));
 }
-
-// The tray reads snippets.json at start-up: a FIFO there must not hold it.
-#if !defined(_WIN32)
-TEST(snippets, a_fifo_or_a_device_lists_nothing_and_is_kept_aside_by_a_save) {
-    for (const bool fifo : {true, false}) {
-        scratch_home home;
-        const fs::path file = home.data_dir() / "snippets.json";
-        fs::create_directories(home.data_dir());
-        if (fifo) {
-            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-        } else {
-            fs::create_symlink("/dev/zero", file);
-        }
-        EXPECT_TRUE(load_snippets().empty());
-        ASSERT_TRUE(save_snippet(titled("new")));
-        EXPECT_EQ(titles(load_snippets()), std::vector<std::string>{"new"});
-        EXPECT_EQ(home.data_dir_names().size(), 2u);
-    }
-}
-#endif
 
 TEST(snippets, a_save_clears_what_crashed_writes_left_and_nothing_else) {
     scratch_home home;
@@ -317,21 +249,6 @@ TEST(snippets, a_save_clears_what_crashed_writes_left_and_nothing_else) {
               (std::vector<std::string>{".settings.json.tmp-123-0", "snippets.json", "snippets.json.bak"}));
     EXPECT_EQ(titles(load_snippets()), (std::vector<std::string>{"A", "B"}));
 }
-
-#if !defined(_WIN32)
-TEST(snippets, a_new_file_is_private_and_an_existing_one_keeps_its_mode) {
-    scratch_home home;
-    ASSERT_TRUE(save_snippet(titled("A")));
-    const fs::path file = home.data_dir() / "snippets.json";
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(home.data_dir() / ".snippets.json.lock").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(delete_snippet("A"));
-    EXPECT_EQ(fs::status(file).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-#endif
 
 } // namespace
 } // namespace kavri

@@ -51,14 +51,16 @@ TEST(tray_menu, a_long_list_is_cut_at_the_limit_with_one_item_for_all_snippets) 
     };
     for (const auto& c : cases) {
         std::vector<Snippet> list;
-        for (std::size_t n = 0; n < c.snippets; ++n) list.push_back(snippet("t" + std::to_string(n)));
+        // Appended: `"t" + std::to_string(n)` trips GCC 12's false -Wrestrict at -O3 (bug 105329).
+        for (std::size_t n = 0; n < c.snippets; ++n)
+            list.push_back(snippet(std::string("t").append(std::to_string(n))));
         const auto menu = build_tray_menu(list);
         ASSERT_EQ(menu.size(), 3u) << c.snippets;
         const auto& items = menu[1].children;
         ASSERT_EQ(items.size(), c.listed + (c.all_item ? 1 : 0)) << c.snippets;
         for (std::size_t n = 0; n < c.listed; ++n) {
             EXPECT_EQ(items[n].id, "snippet_" + std::to_string(n)) << c.snippets;
-            EXPECT_EQ(items[n].label, "t" + std::to_string(n)) << c.snippets;
+            EXPECT_EQ(items[n].label, std::string("t").append(std::to_string(n))) << c.snippets;
         }
         if (c.all_item) {
             EXPECT_EQ(items.back(), (TrayMenuItem{"all_snippets", "すべてのスニペット…", {}}));

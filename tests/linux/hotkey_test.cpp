@@ -2,6 +2,7 @@
 
 #include "desktop_test_support.h"
 #include "linux/x11_error_trap_linux.h"
+#include "shortcut_presses.h"
 
 namespace kavri::platform {
 namespace {
@@ -44,15 +45,7 @@ private:
 };
 
 TEST_F(hotkey, each_press_of_each_registered_text_is_reported_once_with_its_time) {
-    const struct {
-        const char* shortcut;
-        const char* keys;
-    } cases[] = {
-        {"Ctrl+Space", "ctrl+space"}, {"Alt+Space", "alt+space"},       {"Super+Space", "super+space"},
-        {"Alt+K", "alt+k"},           {"Ctrl+Shift+K", "ctrl+shift+k"}, {"Alt+F5", "alt+F5"},
-        {"Ctrl+Alt+7", "ctrl+alt+7"}, {"Super+PageDown", "super+Next"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : shortcut_presses) {
         registered(c.shortcut);
         EXPECT_EQ(presses_after({"key", c.keys}), 1u) << c.shortcut;
         EXPECT_EQ(presses_after({"key", c.keys}), 1u) << c.shortcut << ", second press";

@@ -1,5 +1,7 @@
 #include "opener.h"
 
+#include "desktop_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,16 +34,6 @@ TEST(opener, failures_come_back_as_the_handlers_error_text) {
 
 namespace fs = std::filesystem;
 
-// The environment this process was started with (setenv does not change it).
-std::map<std::string, std::string> initial_environment() {
-    std::ifstream in("/proc/self/environ", std::ios::binary);
-    std::map<std::string, std::string> env;
-    std::string entry;
-    while (std::getline(in, entry, '\0'))
-        if (auto eq = entry.find('='); eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    return env;
-}
-
 // The settings the program makes for its own start-up must not reach the
 // programs it opens: a browser opened from the launcher would otherwise run
 // without its GPU renderer. What the user set goes through unchanged.
@@ -50,12 +41,7 @@ TEST(opener, opened_programs_get_the_users_environment_not_the_launchers_own_set
     const fs::path home = std::getenv("HOME");
     const fs::path record = home / "opened-env.txt";
     const fs::path script = home / "record-env";
-    std::ofstream(script) << "#!/bin/sh\n{ printf 'dmabuf=%s\\n' \"${WEBKIT_DISABLE_DMABUF_RENDERER-unset}\"; "
-                             "printf 'render_device=%s\\n' \"${WEBKIT_WEB_RENDER_DEVICE_FILE-unset}\"; "
-                             "printf 'gdk_gl=%s\\n' \"${GDK_GL-unset}\"; } > '"
-                          << record.string() << ".part' && mv '" << record.string() << ".part' '" << record.string()
-                          << "'\n";
-    fs::permissions(script, fs::perms::owner_all);
+    testing::write_recording_script(script, record, "");
     fs::create_directories(home / ".local/share/applications");
     std::ofstream(home / ".local/share/applications/kavri-test-env.desktop")
         << "[Desktop Entry]\nType=Application\nName=Env recorder\nExec=" << script.string()
@@ -78,12 +64,9 @@ TEST(opener, opened_programs_get_the_users_environment_not_the_launchers_own_set
         g_main_context_iteration(nullptr, FALSE);
     ASSERT_TRUE(fs::exists(record)) << "the handler did not run";
 
-    const auto env = initial_environment();
-    auto given = [&](const char* name) { return env.contains(name) ? env.at(name) : std::string("unset"); };
     std::ostringstream seen;
     seen << std::ifstream(record).rdbuf();
-    EXPECT_EQ(seen.str(), "dmabuf=" + given("WEBKIT_DISABLE_DMABUF_RENDERER") + "\nrender_device=" +
-                              given("WEBKIT_WEB_RENDER_DEVICE_FILE") + "\ngdk_gl=" + given("GDK_GL") + "\n");
+    EXPECT_EQ(seen.str(), testing::launcher_only_variables_as_started());
 }
 
 } // namespace

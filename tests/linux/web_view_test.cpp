@@ -1,5 +1,8 @@
-// The real launcher window: WebKitGTK with the embedded page, the bridge and
-// the command table, driven from JavaScript inside the page.
+// The real launcher window: WebKitGTK with the embedded page and the bridge,
+// driven from JavaScript inside the page. What each command answers is
+// tested on the null backend (tests/app/host_commands_test.cpp); here, what
+// needs the real view: the page's dialogs, answers crossing the bridge, the
+// page's files and what the view lets the page do.
 #include "app_settings.h"
 #include "clipboard_history.h"
 #include "data_dir.h"
@@ -130,7 +133,7 @@ void load_and_wait(const std::string& uri) {
 // The history that get_clipboard_history of the test window reads.
 ClipboardHistory history;
 
-class WebViewTest : public ::testing::Test {
+class web_view : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (platform::launcher_window_exists()) return;
@@ -153,44 +156,10 @@ protected:
     void TearDown() override { platform::hide_launcher_window(); }
 };
 
-TEST_F(WebViewTest, GreetAnswersWithOneSentenceNamingTheCaller) {
-    auto greeting = invoke("greet", R"({"name":"Ada"})");
-    ASSERT_TRUE(greeting) << greeting.error();
-    ASSERT_TRUE(greeting->is_string());
-    const std::string text = greeting->get<std::string>();
-    EXPECT_NE(text.find("Ada"), std::string::npos) << text;
-    EXPECT_NE(text.find("kavri"), std::string::npos) << text;
-    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
-}
-
-TEST_F(WebViewTest, GetSettingsWithoutAFileGivesTheDefaults) {
-    auto settings = invoke("get_settings");
-    ASSERT_TRUE(settings) << settings.error();
-    EXPECT_EQ((*settings)["shortcut"], "Ctrl+Space");
-    EXPECT_EQ((*settings)["search_debounce_ms"], 500);
-    EXPECT_EQ((*settings)["search_dirs"], Json::array({(home() / "Desktop").string()}));
-}
-
-TEST_F(WebViewTest, SaveSettingsIsWhatGetSettingsReturnsAfterwards) {
-    auto saved = invoke("save_settings",
-                        R"({"shortcut":"Ctrl+Space","themeColor":"blue","searchDirs":["/tmp/a","/tmp/b"],
-                            "showInvisibles":true,"searchDebounceMs":250,"unusedKey":1})");
-    ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(*saved, Json(nullptr));
-    auto settings = invoke("get_settings");
-    ASSERT_TRUE(settings) << settings.error();
-    EXPECT_EQ((*settings)["theme_color"], "blue");
-    EXPECT_EQ((*settings)["search_dirs"], Json::array({"/tmp/a", "/tmp/b"}));
-    EXPECT_EQ((*settings)["show_invisibles"], true);
-    EXPECT_EQ((*settings)["search_debounce_ms"], 250);
-    EXPECT_EQ((*settings)["font_family"], "sans") << "an absent key keeps the stored value";
-    EXPECT_TRUE(fs::exists(home() / ".kavri" / "settings.json"));
-}
-
 // A save or delete that the system refuses shows the host's text in the
 // dialog that asked for it, which stays open. A data file without any write
 // permission is refused even for root.
-TEST_F(WebViewTest, ARefusedSaveOrDeleteShowsTheSystemsTextInItsDialog) {
+TEST_F(web_view, a_refused_save_or_delete_shows_the_systems_text_in_its_dialog) {
     const struct {
         const char* file;
         const char* steps; // from the launcher as loaded to the click that fails
@@ -254,64 +223,9 @@ TEST_F(WebViewTest, ARefusedSaveOrDeleteShowsTheSystemsTextInItsDialog) {
     }
 }
 
-TEST_F(WebViewTest, ArgumentsThatDoNotDecodeFailNamingArgumentAndCommandAndChangeNothing) {
-    ASSERT_TRUE(invoke("save_settings", R"({"shortcut":"Ctrl+Space","themeColor":"zinc"})"));
-    const fs::path settings_file = home() / ".kavri" / "settings.json";
-    const std::string stored = read_file(settings_file);
-    ASSERT_TRUE(invoke("save_snippet", R"({"title":"t","content":"c"})"));
-    const fs::path snippets_file = home() / ".kavri" / "snippets.json";
-    const std::string snippets = read_file(snippets_file);
-
-    struct Case {
-        const char* command;
-        const char* args;
-        const char* argument;
-    };
-    const Case cases[] = {
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":250.5})",
-         "searchDebounceMs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":-1})",
-         "searchDebounceMs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDebounceMs":4294967296})",
-         "searchDebounceMs"},
-        {"save_settings", R"({"shortcut":"Alt+Space"})", "themeColor"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":null})", "themeColor"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","searchDirs":["/a",1]})", "searchDirs"},
-        {"save_settings", R"({"shortcut":"Alt+Space","themeColor":"red","showInvisibles":"yes"})",
-         "showInvisibles"},
-        {"save_snippet", R"({"title":"new","content":"c","tags":[1]})", "tags"},
-        {"save_snippet", R"({"title":"new"})", "content"},
-        {"delete_snippet", R"({"title":7})", "title"},
-        {"focus_window", R"({"id":-1,"appName":"x"})", "id"},
-        {"focus_window", R"({"id":4294967296,"appName":"x"})", "id"},
-        {"open_target", R"({})", "path"},
-        {"search_files", R"({"query":["x"]})", "query"},
-        {"greet", R"({"name":null})", "name"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.args);
-        auto result = invoke(c.command, c.args);
-        ASSERT_FALSE(result) << result->dump();
-        EXPECT_NE(result.error().find(c.argument), std::string::npos) << result.error();
-        EXPECT_NE(result.error().find(c.command), std::string::npos) << result.error();
-    }
-    EXPECT_EQ(read_file(settings_file), stored);
-    EXPECT_EQ(read_file(snippets_file), snippets);
-}
-
-TEST_F(WebViewTest, SnippetCommandsStoreListAndDeleteInOrder) {
-    ASSERT_EQ(invoke("save_snippet", R"({"title":"a","content":"first","tags":["x","y"]})"), Json(nullptr));
-    ASSERT_EQ(invoke("save_snippet", R"({"title":"b","content":"second","tags":null})"), Json(nullptr));
-    ASSERT_EQ(invoke("save_snippet", R"({"title":"a","content":"third"})"), Json(nullptr));
-    EXPECT_EQ(invoke("get_snippets"), Json::parse(R"([{"title":"a","content":"first","tags":["x","y"]},
-        {"title":"b","content":"second","tags":null},{"title":"a","content":"third","tags":null}])"));
-    ASSERT_EQ(invoke("delete_snippet", R"({"title":"a"})"), Json(nullptr));
-    EXPECT_EQ(invoke("get_snippets"), Json::parse(R"([{"title":"b","content":"second","tags":null}])"));
-}
-
 // Answers cross as text with its length, so what is not plain ASCII, a
 // NUL written as an escape and a long answer must all arrive whole.
-TEST_F(WebViewTest, AnswersArriveWholeWhateverTheirCharacters) {
+TEST_F(web_view, answers_arrive_whole_whatever_their_characters) {
     const std::string texts[] = {
         "スニペット 日本語",
         "emoji 📋 and é ü ß",
@@ -328,44 +242,7 @@ TEST_F(WebViewTest, AnswersArriveWholeWhateverTheirCharacters) {
     }
 }
 
-TEST_F(WebViewTest, SearchFilesLooksInTheFoldersOfTheStoredSettings) {
-    const fs::path folder = home() / "search-here";
-    fs::create_directories(folder / "sub");
-    std::ofstream(folder / "sub" / "Report-Alpha.txt") << "x";
-    EXPECT_EQ(invoke("search_files", R"({"query":"alpha"})"), Json::array()) << "not in the default folders";
-    ASSERT_TRUE(
-        invoke("save_settings",
-               Json{{"shortcut", "Ctrl+Space"}, {"themeColor", "zinc"}, {"searchDirs", {folder.string()}}}.dump()));
-    EXPECT_EQ(invoke("search_files", R"({"query":"alpha"})"),
-              Json::array({(folder / "sub" / "Report-Alpha.txt").string()}));
-}
-
-TEST_F(WebViewTest, ClipboardHistoryCommandReadsTheSharedHistoryNewestFirst) {
-    // Only this test writes the history, and no watcher runs here.
-    EXPECT_EQ(invoke("get_clipboard_history"), Json::array());
-    std::string last_seen;
-    record_clipboard_text(history, last_seen, "older");
-    record_clipboard_text(history, last_seen, "newer");
-    EXPECT_EQ(invoke("get_clipboard_history"), Json::array({"newer", "older"}));
-
-    // Asked with the version of the entries it holds, the page gets them
-    // again only once they have changed.
-    auto first = invoke("get_clipboard_history", R"({"since":0})");
-    ASSERT_TRUE(first) << first.error();
-    EXPECT_EQ((*first)["entries"], Json::array({"newer", "older"}));
-    const Json held = Json{{"since", (*first)["version"]}};
-    EXPECT_EQ(invoke("get_clipboard_history", held.dump()),
-              (Json{{"version", (*first)["version"]}, {"entries", nullptr}}));
-    record_clipboard_text(history, last_seen, "newest");
-    auto changed = invoke("get_clipboard_history", held.dump());
-    ASSERT_TRUE(changed) << changed.error();
-    EXPECT_EQ((*changed)["entries"], Json::array({"newest", "newer", "older"}));
-    EXPECT_NE((*changed)["version"], (*first)["version"]);
-    // A `since` that is no version is not given: the plain list, never a failure.
-    EXPECT_EQ(invoke("get_clipboard_history", R"({"since":"0"})"), Json::array({"newest", "newer", "older"}));
-}
-
-TEST_F(WebViewTest, OpenWindowsComeAsRecordsAndFocusWindowAlwaysAnswersNull) {
+TEST_F(web_view, open_windows_come_as_records_and_focus_window_always_answers_null) {
     GPid pid = 0;
     const char* argv[] = {"xterm", "-T", "kavri-probe-window", "-e", "sleep", "30", nullptr};
     ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
@@ -392,32 +269,13 @@ TEST_F(WebViewTest, OpenWindowsComeAsRecordsAndFocusWindowAlwaysAnswersNull) {
     g_spawn_close_pid(pid);
 }
 
-TEST_F(WebViewTest, OpenTargetFailsWithTheOpenersErrorText) {
+TEST_F(web_view, open_target_fails_with_the_openers_error_text) {
     auto result = invoke("open_target", R"({"path":"/no/such/folder/file.txt"})");
     ASSERT_FALSE(result);
     EXPECT_FALSE(result.error().empty());
 }
 
-TEST_F(WebViewTest, UnknownAndWrongCaseNamesAreNotFound) {
-    for (const char* name : {"nope", "Greet", "GET_SETTINGS", "get-settings", "get_settings ", ""}) {
-        SCOPED_TRACE(name);
-        auto result = invoke(name, R"({"name":"x"})");
-        ASSERT_FALSE(result);
-        EXPECT_NE(result.error().find("not found"), std::string::npos) << result.error();
-    }
-}
-
-TEST_F(WebViewTest, ArgumentsThatAreNotAnObjectFail) {
-    for (const char* args : {R"("Ada")", "42", "null", R"(["Ada"])", "true"}) {
-        SCOPED_TRACE(args);
-        auto result = invoke("greet", args);
-        ASSERT_FALSE(result) << result->dump();
-        EXPECT_NE(result.error().find("greet"), std::string::npos) << result.error();
-        EXPECT_NE(result.error().find("object"), std::string::npos) << result.error();
-    }
-}
-
-TEST_F(WebViewTest, ShellOperationsOutsideTheGrantedTwoAreRefusedAndDoNothing) {
+TEST_F(web_view, shell_operations_outside_the_granted_two_are_refused_and_do_nothing) {
     ASSERT_TRUE(platform::show_launcher_window());
     for (const char* operation :
          {"window.setSize", "window.close", "Window.hide", "window.hide ", "process.exit", "clipboard.readText"}) {
@@ -435,7 +293,7 @@ TEST_F(WebViewTest, ShellOperationsOutsideTheGrantedTwoAreRefusedAndDoNothing) {
     EXPECT_EQ(height, 700);
 }
 
-TEST_F(WebViewTest, WindowHideHidesTheLauncher) {
+TEST_F(web_view, window_hide_hides_the_launcher) {
     ASSERT_TRUE(platform::show_launcher_window());
     auto result = shell("window.hide");
     ASSERT_TRUE(result) << result.error();
@@ -443,7 +301,7 @@ TEST_F(WebViewTest, WindowHideHidesTheLauncher) {
     EXPECT_EQ(platform::launcher_window_visible(), false);
 }
 
-TEST_F(WebViewTest, ClipboardWriteTextPutsTheTextOnTheClipboard) {
+TEST_F(web_view, clipboard_write_text_puts_the_text_on_the_clipboard) {
     const std::string text = "kavri \xe3\x81\x82 clipboard";
     auto result = shell("clipboard.writeText", Json{{"text", text}}.dump());
     ASSERT_TRUE(result) << result.error();
@@ -487,7 +345,7 @@ os.rename(port_file + ".part", port_file)
 server.serve_forever()
 )py";
 
-TEST_F(WebViewTest, ThePageLoadsAndSendsNothingToAnotherOrigin) {
+TEST_F(web_view, the_page_loads_and_sends_nothing_to_another_origin) {
     const fs::path log = home() / "server-requests.txt";
     const fs::path port_file = home() / "server-port.txt";
     fs::remove(log);
@@ -561,7 +419,7 @@ TEST_F(WebViewTest, ThePageLoadsAndSendsNothingToAnotherOrigin) {
 
 // --- The page's files -------------------------------------------------------
 
-TEST_F(WebViewTest, RootAndIndexHtmlServeTheSameDocumentAndUnknownPathsFallBackToIt) {
+TEST_F(web_view, root_and_index_html_serve_the_same_document_and_unknown_paths_fall_back_to_it) {
     const Json pages = run_js_json(R"js(
         const text = async (path) => (await fetch(path)).text();
         return JSON.stringify({
@@ -575,7 +433,7 @@ TEST_F(WebViewTest, RootAndIndexHtmlServeTheSameDocumentAndUnknownPathsFallBackT
     EXPECT_NE(pages["type"].get<std::string>().find("text/html"), std::string::npos);
 }
 
-TEST_F(WebViewTest, VersionFileIsTheBuildStampObject) {
+TEST_F(web_view, version_file_is_the_build_stamp_object) {
     const Json answer = run_js_json(R"js(
         const response = await fetch('/_app/version.json', { cache: 'no-store' });
         return JSON.stringify({ type: response.headers.get('content-type'), body: await response.text() });)js");
@@ -588,7 +446,7 @@ TEST_F(WebViewTest, VersionFileIsTheBuildStampObject) {
     EXPECT_EQ(version.find_first_not_of("0123456789"), std::string::npos) << version;
 }
 
-TEST_F(WebViewTest, ScriptsAndImagesComeWithTheirContentTypes) {
+TEST_F(web_view, scripts_and_images_come_with_their_content_types) {
     const Json types = run_js_json(R"js(
         const script = [...document.querySelectorAll('link[rel=modulepreload]')][0].getAttribute('href');
         const type = async (path) => (await fetch(path)).headers.get('content-type');
@@ -599,7 +457,7 @@ TEST_F(WebViewTest, ScriptsAndImagesComeWithTheirContentTypes) {
 
 // Fifty installed applications with one icon, bigger than a row's: the page
 // asks for it once, however many rows show it, and gets it at the row's size.
-TEST_F(WebViewTest, FiftyRowsWithOneIconMakeOneIconRequest) {
+TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
     const fs::path picture = home() / "big-icon.png";
     {
         GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 96, 96);
@@ -651,7 +509,7 @@ TEST_F(WebViewTest, FiftyRowsWithOneIconMakeOneIconRequest) {
     publish_installed_apps({});
 }
 
-TEST_F(WebViewTest, AnAddressOtherThanTheRootShowsTheNotFoundErrorPage) {
+TEST_F(web_view, an_address_other_than_the_root_shows_the_not_found_error_page) {
     load_and_wait("kavri://app/nope");
     std::string shown;
     const bool drawn = pump_until([&] {
@@ -665,7 +523,7 @@ TEST_F(WebViewTest, AnAddressOtherThanTheRootShowsTheNotFoundErrorPage) {
     EXPECT_EQ(run_js("return String(typeof window.__kavri);"), "object") << "the error page is the app's own";
 }
 
-TEST_F(WebViewTest, ScriptNavigationAwayFromTheAppOriginDoesNotHappen) {
+TEST_F(web_view, script_navigation_away_from_the_app_origin_does_not_happen) {
     for (const char* target : {"https://example.com/", "about:blank", "file:///etc/hostname",
                                "data:text/html,<p>x</p>", "kavri://other/"}) {
         SCOPED_TRACE(target);
@@ -682,7 +540,7 @@ TEST_F(WebViewTest, ScriptNavigationAwayFromTheAppOriginDoesNotHappen) {
     EXPECT_EQ(current_uri(), std::string(app_origin));
 }
 
-TEST_F(WebViewTest, ThePageSeesTheWindowGainFocusWhenShown) {
+TEST_F(web_view, the_page_sees_the_window_gain_focus_when_shown) {
     run_js(R"js(window.__focusCount = 0;
         window.addEventListener('focus', () => { window.__focusCount += 1; }); return 'ok';)js");
     ASSERT_TRUE(platform::show_launcher_window());
@@ -699,7 +557,7 @@ std::string launcher_xid() {
         gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(platform::launcher_gtk_window()))));
 }
 
-TEST_F(WebViewTest, ZoomKeysAndControlWheelLeaveTheZoomAlone) {
+TEST_F(web_view, zoom_keys_and_control_wheel_leave_the_zoom_alone) {
     ASSERT_TRUE(platform::show_launcher_window());
     ASSERT_TRUE(platform::focus_launcher_window(0));
     ASSERT_TRUE(pump_until([] { return run_js("return String(document.hasFocus());") == "true"; }));
@@ -714,12 +572,12 @@ TEST_F(WebViewTest, ZoomKeysAndControlWheelLeaveTheZoomAlone) {
 
 // A stand-in default handler for web, mail and telephone addresses that
 // records what it was asked to open.
-class ExternalLinkTest : public WebViewTest {
+class external_link : public web_view {
 protected:
     static fs::path record_file() { return home() / "opened.txt"; }
 
     static void SetUpTestSuite() {
-        WebViewTest::SetUpTestSuite();
+        web_view::SetUpTestSuite();
         const fs::path script = home() / "record-open";
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_file().string() << "'\n";
         fs::permissions(script, fs::perms::owner_all);
@@ -738,7 +596,7 @@ protected:
     }
 
     void SetUp() override {
-        WebViewTest::SetUp();
+        web_view::SetUp();
         fs::remove(record_file());
         ASSERT_TRUE(platform::show_launcher_window());
         ASSERT_TRUE(platform::focus_launcher_window(0));
@@ -775,7 +633,7 @@ protected:
     static std::string opened() { return fs::exists(record_file()) ? read_file(record_file()) : ""; }
 };
 
-TEST_F(ExternalLinkTest, BlankTargetAndModifiedClicksOpenWithTheDefaultHandler) {
+TEST_F(external_link, blank_target_and_modified_clicks_open_with_the_default_handler) {
     struct Case {
         const char* href;
         const char* target;
@@ -800,13 +658,13 @@ TEST_F(ExternalLinkTest, BlankTargetAndModifiedClicksOpenWithTheDefaultHandler) 
     }
 }
 
-TEST_F(ExternalLinkTest, OpenTargetHandsTheTextToTheDefaultHandlerUnchanged) {
+TEST_F(external_link, open_target_hands_the_text_to_the_default_handler_unchanged) {
     const std::string address = "https://example.com/search?q=%E3%81%82%20b";
     EXPECT_EQ(invoke("open_target", Json{{"path", address}}.dump()), Json(nullptr));
     EXPECT_TRUE(pump_until([&] { return opened() == address + "\n"; })) << opened();
 }
 
-TEST_F(ExternalLinkTest, OtherClicksNeitherOpenNorNavigate) {
+TEST_F(external_link, other_clicks_neither_open_nor_navigate) {
     struct Case {
         const char* href;
         const char* target;

@@ -2,7 +2,7 @@
 // user folder of desktop entries, in a Japanese session of a desktop named
 // KavriTest. GIO reads XDG_DATA_DIRS and the language once, so this program
 // sets them up before anything else runs.
-#include "../linux/desktop_test_support.h"
+#include "desktop_test_support.h"
 #include "event_loop.h"
 #include "installed_apps.h"
 
@@ -131,27 +131,12 @@ TEST(installed_apps, an_entry_added_while_running_is_listed_without_a_restart) {
     EXPECT_NE(find_app(now, "kavri-editor.desktop"), nullptr);
 }
 
-// The environment this process was started with (setenv does not change it).
-std::map<std::string, std::string> initial_environment() {
-    std::ifstream in("/proc/self/environ", std::ios::binary);
-    std::map<std::string, std::string> env;
-    std::string entry;
-    while (std::getline(in, entry, '\0'))
-        if (auto eq = entry.find('='); eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    return env;
-}
-
 TEST(installed_apps, a_launch_gets_a_startup_id_the_users_environment_and_no_file_arguments) {
     const fs::path record = scratch / "launched.txt";
     const fs::path script = scratch / "record-launch";
-    std::ofstream(script) << "#!/bin/sh\n{ printf 'args=%s' \"$#\"; printf '|%s' \"$@\"; printf '\\n';"
-                             " printf 'startup_id=%s\\n' \"${DESKTOP_STARTUP_ID:+set}\";"
-                             " printf 'dmabuf=%s\\n' \"${WEBKIT_DISABLE_DMABUF_RENDERER-unset}\";"
-                             " printf 'render_device=%s\\n' \"${WEBKIT_WEB_RENDER_DEVICE_FILE-unset}\";"
-                             " printf 'gdk_gl=%s\\n' \"${GDK_GL-unset}\"; } > '"
-                          << record.string() << ".part' && mv '" << record.string() << ".part' '" << record.string()
-                          << "'\n";
-    fs::permissions(script, fs::perms::owner_all);
+    testing::write_recording_script(script, record,
+                                    "printf 'args=%s' \"$#\"; printf '|%s' \"$@\"; printf '\\n';"
+                                    " printf 'startup_id=%s\\n' \"${DESKTOP_STARTUP_ID:+set}\";");
     InstalledAppList list = first_list();
     // Field codes with no file to give expand to nothing.
     write_entry(user_apps(), "kavri-recorder.desktop",
@@ -163,13 +148,9 @@ TEST(installed_apps, a_launch_gets_a_startup_id_the_users_environment_and_no_fil
     ASSERT_TRUE(launched) << launched.error();
     ASSERT_TRUE(testing::pump_until([&] { return fs::exists(record); }, 30s)) << "the program did not run";
 
-    const auto env = initial_environment();
-    auto given = [&](const char* name) { return env.contains(name) ? env.at(name) : std::string("unset"); };
     std::ostringstream seen;
     seen << std::ifstream(record).rdbuf();
-    EXPECT_EQ(seen.str(), "args=1|--flag\nstartup_id=set\ndmabuf=" + given("WEBKIT_DISABLE_DMABUF_RENDERER") +
-                              "\nrender_device=" + given("WEBKIT_WEB_RENDER_DEVICE_FILE") +
-                              "\ngdk_gl=" + given("GDK_GL") + "\n");
+    EXPECT_EQ(seen.str(), "args=1|--flag\nstartup_id=set\n" + testing::launcher_only_variables_as_started());
 }
 
 TEST(installed_apps, a_program_that_cannot_start_answers_with_its_error) {

@@ -1,6 +1,7 @@
 #include "hotkey.h"
 
 #include "hotkey_keys_win32.h"
+#include "shortcut_presses.h"
 #include "win32_test_support.h"
 
 #include <algorithm>
@@ -61,7 +62,8 @@ std::vector<KeyCase> every_key() {
     };
     for (char c = 'A'; c <= 'Z'; ++c) keys.push_back({std::string(1, c), static_cast<UINT>(c)});
     for (char c = '0'; c <= '9'; ++c) keys.push_back({std::string(1, c), static_cast<UINT>(c)});
-    for (UINT n = 1; n <= 24; ++n) keys.push_back({"F" + std::to_string(n), VK_F1 + n - 1});
+    // Appended: `"F" + std::to_string(n)` trips GCC 12's false -Wrestrict at -O3 (bug 105329).
+    for (UINT n = 1; n <= 24; ++n) keys.push_back({std::string("F").append(std::to_string(n)), VK_F1 + n - 1});
     return keys;
 }
 
@@ -224,18 +226,7 @@ protected:
 };
 
 TEST_F(win32_hotkey_with_focus, each_press_of_each_registered_combination_is_one_call) {
-    // Only keys on the X server's keymap: for one it lacks (F13 and above)
-    // xdotool binds a spare keycode for a moment, and wine then loses
-    // presses, in the next test's process too, until its keymap catches up.
-    const struct {
-        const char* shortcut;
-        const char* keys;
-    } cases[] = {
-        {"Ctrl+Space", "ctrl+space"},     {"Alt+Space", "alt+space"},   {"Super+Space", "super+space"},
-        {"Ctrl+Shift+K", "ctrl+shift+k"}, {"Alt+F5", "alt+F5"},         {"Super+PageDown", "super+Next"},
-        {"Ctrl+Alt+7", "ctrl+alt+7"},     {"Ctrl+Slash", "ctrl+slash"}, {"Shift+F12", "shift+F12"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : shortcut_presses) {
         registered(c.shortcut);
         EXPECT_EQ(presses_after(c.keys, 1), 1u) << c.shortcut;
         EXPECT_EQ(presses_after(c.keys, 1), 1u) << c.shortcut << ", second press";

@@ -94,7 +94,7 @@ protected:
 // focus, from whoever holds it: they run one at a time with the others that need it.
 class launcher_window_with_focus : public launcher_window {};
 
-TEST_F(launcher_window, StartsHiddenFramelessAndCentredWithThePageAndItsBridge) {
+TEST_F(launcher_window, starts_hidden_frameless_and_centred_with_the_page_and_its_bridge) {
     ASSERT_TRUE(create());
     HWND window = launcher_window_handle();
     ASSERT_NE(window, nullptr);
@@ -143,7 +143,7 @@ TEST_F(launcher_window, StartsHiddenFramelessAndCentredWithThePageAndItsBridge) 
 
 // The settings dialog's drop-down lists open where the view thinks its
 // window is: every move is told, a change of size alone is not a move.
-TEST_F(launcher_window, EveryMoveOfTheWindowIsToldToTheView) {
+TEST_F(launcher_window, every_move_of_the_window_is_told_to_the_view) {
     ASSERT_TRUE(create());
     HWND window = launcher_window_handle();
     const int before = view().moves;
@@ -155,7 +155,7 @@ TEST_F(launcher_window, EveryMoveOfTheWindowIsToldToTheView) {
     EXPECT_EQ(view().moves, before + 2);
 }
 
-TEST_F(launcher_window, AddressesOfThePageOriginOnly) {
+TEST_F(launcher_window, addresses_of_the_page_origin_only) {
     struct Case {
         const char* address;
         bool on_origin;
@@ -185,7 +185,7 @@ std::string header(const WebResource& resource, const std::string& name) {
     return {};
 }
 
-TEST_F(launcher_window, ServesTheBuiltInPageWithItsContentTypes) {
+TEST_F(launcher_window, serves_the_built_in_page_with_its_content_types) {
     ASSERT_TRUE(create());
     auto serve = [this](const std::string& path) { return view().events.resource_requested(origin + path); };
     struct Case {
@@ -220,7 +220,7 @@ TEST_F(launcher_window, ServesTheBuiltInPageWithItsContentTypes) {
     }
 }
 
-TEST_F(launcher_window, ARequestThatFindsNoFileIsNotFound) {
+TEST_F(launcher_window, a_request_that_finds_no_file_is_not_found) {
     ASSERT_TRUE(create(tiny_table));
     const WebResource found = view().events.resource_requested(origin + "app.css");
     EXPECT_EQ(found.status, 200);
@@ -234,7 +234,7 @@ TEST_F(launcher_window, ARequestThatFindsNoFileIsNotFound) {
     EXPECT_EQ(elsewhere.status, 404);
 }
 
-TEST_F(launcher_window, ThePageCallsTheHostAndGetsEachAnswerUnderItsCallId) {
+TEST_F(launcher_window, the_page_calls_the_host_and_gets_each_answer_under_its_call_id) {
     ASSERT_TRUE(create());
     view().events.message_received(origin,
                                    R"({"id":7,"message":"{\"kind\":\"command\",\"name\":\"a\",\"args\":{}}"})");
@@ -249,7 +249,7 @@ TEST_F(launcher_window, ThePageCallsTheHostAndGetsEachAnswerUnderItsCallId) {
                                                        R"({"id":7,"answer":"[1,\"ü\"]"})"}));
 }
 
-TEST_F(launcher_window, MessagesFromAnywhereElseOrWithoutTheirShapeNeverReachTheHandler) {
+TEST_F(launcher_window, messages_from_anywhere_else_or_without_their_shape_never_reach_the_handler) {
     ASSERT_TRUE(create());
     const std::string call = R"({"id":1,"message":"{\"kind\":\"shell\",\"name\":\"window.hide\",\"args\":{}}"})";
     for (const char* source : {"https://evil.example/", "https://kavri.example.evil.com/", "http://kavri.example/",
@@ -267,7 +267,7 @@ TEST_F(launcher_window, MessagesFromAnywhereElseOrWithoutTheirShapeNeverReachThe
     EXPECT_TRUE(view().posted.empty());
 }
 
-TEST_F(launcher_window, TheViewStaysOnTheOriginAndUserLinksOpenOutside) {
+TEST_F(launcher_window, the_view_stays_on_the_origin_and_user_links_open_outside) {
     ASSERT_TRUE(create());
     struct Case {
         const char* address;
@@ -309,7 +309,7 @@ TEST_F(launcher_window, TheViewStaysOnTheOriginAndUserLinksOpenOutside) {
     }
 }
 
-TEST_F(launcher_window_with_focus, ShowHideAndFocusTheRealWindow) {
+TEST_F(launcher_window_with_focus, show_hide_and_focus_the_real_window) {
     ASSERT_TRUE(create());
     HWND window = launcher_window_handle();
 
@@ -356,7 +356,7 @@ TEST_F(launcher_window_with_focus, ShowHideAndFocusTheRealWindow) {
 
 // The launcher is the program's only window: closing it (Alt+F4, the
 // system menu, taskkill) ends the event loop with code 0.
-TEST_F(launcher_window_with_focus, ClosingTheWindowEndsTheProgram) {
+TEST_F(launcher_window_with_focus, closing_the_window_ends_the_program) {
     int argc = 0;
     char** argv = nullptr;
     ASSERT_TRUE(init_desktop(argc, argv));
@@ -373,7 +373,7 @@ TEST_F(launcher_window_with_focus, ClosingTheWindowEndsTheProgram) {
     EXPECT_EQ(views.alive(), 1);
 }
 
-TEST_F(launcher_window, WithoutAWindowEveryOperationSaysNo) {
+TEST_F(launcher_window, without_a_window_every_operation_says_no) {
     EXPECT_FALSE(launcher_window_exists());
     EXPECT_EQ(launcher_window_visible(), std::nullopt);
     EXPECT_FALSE(show_launcher_window());
@@ -381,7 +381,7 @@ TEST_F(launcher_window, WithoutAWindowEveryOperationSaysNo) {
     EXPECT_FALSE(focus_launcher_window(0));
 }
 
-TEST_F(launcher_window, AViewThatCannotBeMadeFailsTheWindowWithItsText) {
+TEST_F(launcher_window, a_view_that_cannot_be_made_fails_the_window_with_its_text) {
     const std::string missing = "the WebView2 runtime is not installed; get it from Microsoft";
     views.refuse = missing;
     EXPECT_EQ(outcome_text(create()), missing);
@@ -401,7 +401,7 @@ TEST_F(launcher_window, AViewThatCannotBeMadeFailsTheWindowWithItsText) {
 
 // With the program's own view on a machine without WebView2 (wine has
 // none): the window fails with the text start-up prints, and leaves nothing.
-TEST_F(launcher_window, WithWebView2MissingTheWindowFailsWithItsText) {
+TEST_F(launcher_window, with_webview2_missing_the_window_fails_with_its_text) {
     SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
     auto program_parts = parts();
     program_parts.make_view = create_webview2;
@@ -416,7 +416,7 @@ TEST_F(launcher_window, WithWebView2MissingTheWindowFailsWithItsText) {
     EXPECT_EQ(launcher_window_handle(), nullptr);
 }
 
-TEST_F(launcher_window, WaitersRunOnceThePageHasLoaded) {
+TEST_F(launcher_window, waiters_run_once_the_page_has_loaded) {
     ASSERT_TRUE(create());
     int ran = 0;
     when_launcher_page_loaded([&] { ++ran; });
@@ -429,7 +429,7 @@ TEST_F(launcher_window, WaitersRunOnceThePageHasLoaded) {
     EXPECT_EQ(ran, 2);
 }
 
-TEST_F(launcher_window, ADeadPageIsLoadedAgainAndADeadViewReplacedAtOnceOrOnceShown) {
+TEST_F(launcher_window, a_dead_page_is_loaded_again_and_a_dead_view_replaced_at_once_or_once_shown) {
     ASSERT_TRUE(create());
     view().events.navigation_completed(true);
     view().events.process_failed(WebProcessFailure::other);
@@ -482,7 +482,7 @@ std::uint32_t big_endian(const unsigned char* p) {
 // The scripted view draws nothing: this shows the handshake with the page
 // and that the window's client area is written as a PNG of its size, not
 // what WebView2 would draw.
-TEST_F(launcher_window_with_focus, AScreenshotWaitsForThePageToSettleAndWritesThePng) {
+TEST_F(launcher_window_with_focus, a_screenshot_waits_for_the_page_to_settle_and_writes_the_png) {
     ASSERT_TRUE(create());
     const auto path = std::filesystem::temp_directory_path() / "kavri launcher shot ✓.png";
     std::filesystem::remove(path);

@@ -54,7 +54,7 @@ std::wstring version_string(const std::vector<unsigned char>& info, const wchar_
 
 } // namespace
 
-TEST(ProgramResources, IsAWindowProgramFor64BitWindows) {
+TEST(program_resources, is_a_window_program_for_64_bit_windows) {
     const auto bytes = file_bytes(program);
     ASSERT_GT(bytes.size(), 0x200u);
     std::uint32_t pe = 0;
@@ -68,7 +68,7 @@ TEST(ProgramResources, IsAWindowProgramFor64BitWindows) {
     EXPECT_EQ(optional->Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
 
-TEST(ProgramResources, CarriesTheIconInEverySize) {
+TEST(program_resources, carries_the_icon_in_every_size) {
     LoadedAsData exe;
     ASSERT_NE(exe.module, nullptr);
     const std::string group = resource_text(exe.module, RT_GROUP_ICON, MAKEINTRESOURCEW(1));
@@ -88,7 +88,7 @@ TEST(ProgramResources, CarriesTheIconInEverySize) {
     EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
 }
 
-TEST(ProgramResources, CarriesTheVersionInformation) {
+TEST(program_resources, carries_the_version_information) {
     const DWORD size = GetFileVersionInfoSizeW(program, nullptr);
     ASSERT_GT(size, 0u);
     std::vector<unsigned char> info(size);
@@ -118,7 +118,7 @@ TEST(ProgramResources, CarriesTheVersionInformation) {
     EXPECT_EQ(translation[1], 1200);   // Unicode
 }
 
-TEST(ProgramResources, ManifestAsksForCommonControls6Utf8AndPerMonitorDpi) {
+TEST(program_resources, manifest_asks_for_common_controls_6_utf8_and_per_monitor_dpi) {
     LoadedAsData exe;
     ASSERT_NE(exe.module, nullptr);
     const std::string manifest = resource_text(exe.module, RT_MANIFEST, MAKEINTRESOURCEW(1));

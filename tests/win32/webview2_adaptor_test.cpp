@@ -394,7 +394,7 @@ struct Reports {
     }
 };
 
-class WebView2AdaptorTest : public ::testing::Test {
+class webview2_adaptor : public ::testing::Test {
 protected:
     void SetUp() override { runtime = &m_runtime; }
     void TearDown() override { runtime = nullptr; }
@@ -421,7 +421,8 @@ protected:
     HWND m_parent = reinterpret_cast<HWND>(0x1234);
 };
 
-TEST_F(WebView2AdaptorTest, CallsMadeBeforeTheViewIsUpAreMadeOnceItIsAndThePageLoadsAfterItsScripts) {
+TEST_F(webview2_adaptor,
+       calls_made_before_the_view_is_up_are_made_once_it_is_and_the_page_loads_after_its_scripts) {
     auto view = start({.browser_folder = L"", .user_data_folder = L"C:\\profile"});
     EXPECT_FALSE(m_runtime.browser_folder);
     EXPECT_EQ(m_runtime.profile_folder, L"C:\\profile");
@@ -469,7 +470,7 @@ TEST_F(WebView2AdaptorTest, CallsMadeBeforeTheViewIsUpAreMadeOnceItIsAndThePageL
     EXPECT_EQ(fake_view().posted, std::vector<std::wstring>{LR"({"id":2,"answer":"\u65e5"})"});
 }
 
-TEST_F(WebView2AdaptorTest, WithoutBoundsTheViewFillsItsParent) {
+TEST_F(webview2_adaptor, without_bounds_the_view_fills_its_parent) {
     m_parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(m_parent, nullptr);
     auto view = start_up();
@@ -493,7 +494,7 @@ struct FakeMessageArgs : Fake<wv::ICoreWebView2WebMessageReceivedEventArgs> {
     }
 };
 
-TEST_F(WebView2AdaptorTest, MessagesReachTheWindowAsUtf8WithTheDocumentTheyCameFrom) {
+TEST_F(webview2_adaptor, messages_reach_the_window_as_utf8_with_the_document_they_came_from) {
     auto view = start_up();
     FakeMessageArgs args;
     args.source = L"https://kavri.example/";
@@ -555,7 +556,7 @@ struct FakeNewWindowArgs : Fake<wv::ICoreWebView2NewWindowRequestedEventArgs> {
     }
 };
 
-TEST_F(WebView2AdaptorTest, TheWindowDecidesNavigationsAndNoNewWindowEverOpens) {
+TEST_F(webview2_adaptor, the_window_decides_navigations_and_no_new_window_ever_opens) {
     auto view = start_up();
     FakeNavigationArgs navigation;
     navigation.uri = L"https://example.com/a?b=1&c=%20";
@@ -622,7 +623,7 @@ struct FakeRequestArgs : Fake<wv::ICoreWebView2WebResourceRequestedEventArgs> {
     }
 };
 
-TEST_F(WebView2AdaptorTest, RequestsAreAnsweredWithTheWindowsStatusHeadersAndBytes) {
+TEST_F(webview2_adaptor, requests_are_answered_with_the_windows_status_headers_and_bytes) {
     auto view = start_up();
     m_reports.resource.status = 200;
     m_reports.resource.reason = "OK";
@@ -645,7 +646,7 @@ TEST_F(WebView2AdaptorTest, RequestsAreAnsweredWithTheWindowsStatusHeadersAndByt
     EXPECT_EQ(args.request.references, 1u);
 }
 
-TEST_F(WebView2AdaptorTest, ProcessFailuresAreReportedByWhatTheyMeanForThePage) {
+TEST_F(webview2_adaptor, process_failures_are_reported_by_what_they_mean_for_the_page) {
     auto view = start_up();
     struct Args : Fake<wv::ICoreWebView2ProcessFailedEventArgs> {
         int kind = 0;
@@ -664,7 +665,7 @@ TEST_F(WebView2AdaptorTest, ProcessFailuresAreReportedByWhatTheyMeanForThePage) 
                                               WebProcessFailure::other}));
 }
 
-TEST_F(WebView2AdaptorTest, FailuresOnTheWayUpAreReportedOnceWithTheSystemsText) {
+TEST_F(webview2_adaptor, failures_on_the_way_up_are_reported_once_with_the_systems_text) {
     {
         auto view = start();
         m_runtime.give_environment(E_ACCESSDENIED);
@@ -703,7 +704,7 @@ TEST_F(WebView2AdaptorTest, FailuresOnTheWayUpAreReportedOnceWithTheSystemsText)
 // A runtime older than the third settings interface still gets every other
 // setting, and the view comes up; the window's moves reach the controller
 // once it is there.
-TEST_F(WebView2AdaptorTest, AnOlderRuntimeGetsTheOtherSettingsAndMovesReachTheController) {
+TEST_F(webview2_adaptor, an_older_runtime_gets_the_other_settings_and_moves_reach_the_controller) {
     fake_view().settings.newer = false;
     auto view = start();
     view->parent_moved(); // before the view is up: nothing to tell
@@ -722,7 +723,7 @@ TEST_F(WebView2AdaptorTest, AnOlderRuntimeGetsTheOtherSettingsAndMovesReachTheCo
     EXPECT_EQ(m_runtime.environment.controller.moves, 2);
 }
 
-TEST_F(WebView2AdaptorTest, AViewLetGoClosesItsControllerAndHearsNothingMore) {
+TEST_F(webview2_adaptor, a_view_let_go_closes_its_controller_and_hears_nothing_more) {
     // Let go before the controller arrives: it is closed when it does.
     auto early = start();
     m_runtime.give_environment(S_OK);

@@ -48,7 +48,7 @@ int fake_runtime_number(const char* name) {
     return number != nullptr ? number() : -2;
 }
 
-class WebView2RuntimeTest : public ::testing::Test {
+class webview2_runtime : public ::testing::Test {
 protected:
     void SetUp() override {
         m_scratch = L"Software\\kavri-tests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
@@ -108,7 +108,7 @@ protected:
     std::wstring m_folder;
 };
 
-TEST_F(WebView2RuntimeTest, TheInstalledRuntimeIsTheFirstUsableRegistrationMachineWideBeforePerUser) {
+TEST_F(webview2_runtime, the_installed_runtime_is_the_first_usable_registration_machine_wide_before_per_user) {
     const std::wstring real = fake_runtime_folder();
     const std::wstring without_dll = folder(L"119.0.2151.97", false);
     const std::wstring null_version = folder(L"0.0.0.0", true);
@@ -159,7 +159,7 @@ TEST_F(WebView2RuntimeTest, TheInstalledRuntimeIsTheFirstUsableRegistrationMachi
 // The runtime's updater is a 32-bit program: its machine-wide key is in
 // the 32-bit view (WOW6432Node), which a 64-bit program reads only when it
 // asks for that view.
-TEST_F(WebView2RuntimeTest, MachineWideRegistrationsAreReadInThe32BitView) {
+TEST_F(webview2_runtime, machine_wide_registrations_are_read_in_the_32_bit_view) {
     const RuntimeRegistration machine = place(HKEY_LOCAL_MACHINE, L"view", fake_runtime_folder());
     HKEY native = nullptr;
     ASSERT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, machine.key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &native),
@@ -177,7 +177,7 @@ TEST_F(WebView2RuntimeTest, MachineWideRegistrationsAreReadInThe32BitView) {
         EXPECT_EQ(p.key, L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}");
 }
 
-TEST_F(WebView2RuntimeTest, WhatStartsTheViewFollowsTheLoaderTheFixedFolderAndTheRegistration) {
+TEST_F(webview2_runtime, what_starts_the_view_follows_the_loader_the_fixed_folder_and_the_registration) {
     const auto registered = std::vector{place(HKEY_CURRENT_USER, L"r", fake_runtime_folder())};
     const std::wstring fixed = folder(L"fixed", true);
     const std::wstring no_loader = m_folder;
@@ -225,7 +225,7 @@ TEST_F(WebView2RuntimeTest, WhatStartsTheViewFollowsTheLoaderTheFixedFolderAndTh
     EXPECT_EQ(none.error().find("WebView2Loader.dll"), std::string::npos) << none.error();
 }
 
-TEST_F(WebView2RuntimeTest, TheProgramsSearchReadsTheVariableAndLooksBesideTheExecutable) {
+TEST_F(webview2_runtime, the_programs_search_reads_the_variable_and_looks_beside_the_executable) {
     SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"C:\\fixed \\ runtime\\\u65e5\u672c");
     const WebView2Search with = this_programs_webview2_search();
     EXPECT_EQ(with.fixed_runtime_folder, L"C:\\fixed \\ runtime\\\u65e5\u672c");
@@ -237,7 +237,7 @@ TEST_F(WebView2RuntimeTest, TheProgramsSearchReadsTheVariableAndLooksBesideTheEx
 // Without the loader, the runtime's own export is called with the profile
 // folder, how the runtime was found and an options object it can read;
 // its refusal comes back with the system's text.
-TEST_F(WebView2RuntimeTest, WithoutTheLoaderTheRuntimesExportIsCalledWithTheProfileAndOptions) {
+TEST_F(webview2_runtime, without_the_loader_the_runtimes_export_is_called_with_the_profile_and_options) {
     struct Case {
         const char* what;
         std::wstring fixed_folder;
@@ -282,7 +282,7 @@ TEST_F(WebView2RuntimeTest, WithoutTheLoaderTheRuntimesExportIsCalledWithTheProf
     EXPECT_FALSE(fake_runtime_text("fake_runtime_user_data_folder").empty());
 }
 
-TEST_F(WebView2RuntimeTest, ARuntimeDllWithoutTheExportIsNamed) {
+TEST_F(webview2_runtime, a_runtime_dll_without_the_export_is_named) {
     const auto start =
         prepare_webview2({{place(HKEY_CURRENT_USER, L"r", runtime_without_export_folder())}, L"", m_folder});
     ASSERT_FALSE(start);
@@ -295,7 +295,7 @@ TEST_F(WebView2RuntimeTest, ARuntimeDllWithoutTheExportIsNamed) {
 
 // The machine the tests run on has no WebView2 (wine has none): the
 // program's own search and create_webview2 stop with the text start-up prints.
-TEST_F(WebView2RuntimeTest, CreatingTheViewWithoutARuntimeFailsAtOnceWithTheText) {
+TEST_F(webview2_runtime, creating_the_view_without_a_runtime_fails_at_once_with_the_text) {
     SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
     ASSERT_FALSE(find_evergreen_runtime(evergreen_registrations())) << "this machine has a WebView2 runtime";
     bool reported = false;
@@ -310,7 +310,7 @@ TEST_F(WebView2RuntimeTest, CreatingTheViewWithoutARuntimeFailsAtOnceWithTheText
     EXPECT_FALSE(reported);
 }
 
-TEST_F(WebView2RuntimeTest, TheLoaderIsLoadedAndItsEntryPointCalled) {
+TEST_F(webview2_runtime, the_loader_is_loaded_and_its_entry_point_called) {
     const auto missing = load_webview2_loader(m_folder + L"\\WebView2Loader.dll");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("cannot be loaded: "), std::string::npos) << missing.error();
@@ -328,7 +328,7 @@ TEST_F(WebView2RuntimeTest, TheLoaderIsLoadedAndItsEntryPointCalled) {
 
 // With the loader beside the program, its own answer decides whether there
 // is a runtime, as WebView2's documentation offers it.
-TEST_F(WebView2RuntimeTest, WithTheLoaderItsOwnAnswerDecides) {
+TEST_F(webview2_runtime, with_the_loader_its_own_answer_decides) {
     const WebView2Search search{{place(HKEY_CURRENT_USER, L"none", std::nullopt)}, L"", refusing_loader_folder()};
     SetEnvironmentVariableW(L"FAKE_WEBVIEW2_VERSION", nullptr);
     const auto none = prepare_webview2(search);
@@ -347,7 +347,7 @@ TEST_F(WebView2RuntimeTest, WithTheLoaderItsOwnAnswerDecides) {
 
 // The whole start through the loader with a fixed-version folder: the
 // folders reach the loader, and its refusal comes back with the system's text.
-TEST_F(WebView2RuntimeTest, TheLoaderGetsTheRuntimeAndProfileFoldersAndItsRefusalIsReported) {
+TEST_F(webview2_runtime, the_loader_gets_the_runtime_and_profile_folders_and_its_refusal_is_reported) {
     const std::wstring runtime = folder(L"fixed", true);
     const auto start = prepare_webview2({{}, runtime, refusing_loader_folder()});
     ASSERT_TRUE(start) << start.error();

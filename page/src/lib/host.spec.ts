@@ -1,7 +1,7 @@
 // The page's half of the command contract: every command call of host.ts,
 // with the arguments it sends, is the one listed in
 // tests/contract/page_calls.json, which the host's tests run through its
-// command table (tests/null/page_calls_test.cpp).
+// command table (tests/app/page_contract_test.cpp).
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import pageCalls from '../../../tests/contract/page_calls.json';
 import * as host from '$lib/host';

@@ -12,11 +12,12 @@
 #include "installed_apps.h"
 #include "launcher_window.h"
 
-#include "../core/scratch_home.h"
+#include "scratch_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace kavri {
@@ -53,6 +54,34 @@ protected:
     }
 
     static long lines(const std::string& text) { return std::ranges::count(text, '\n'); }
+
+    // The installed menu as labels; a submenu shows as "label[child, child]".
+    static std::string menu_labels() {
+        if (!null_desktop().tray_menu) return "no menu";
+        const auto shape = [](const std::vector<TrayMenuItem>& items, auto& self) -> std::string {
+            std::string text = "[";
+            for (const auto& item : items) {
+                text += (text.size() > 1 ? ", " : "") + item.label;
+                if (!item.children.empty()) text += self(item.children, self);
+            }
+            return text + "]";
+        };
+        return shape(*null_desktop().tray_menu, shape);
+    }
+
+    // Whether a press of the combination `text` would reach the program.
+    static bool registered(const char* text) {
+        return std::ranges::find(null_desktop().hotkeys, *parse_shortcut(text)) != null_desktop().hotkeys.end();
+    }
+
+    void save_shortcut(const std::string& text) {
+        ASSERT_TRUE(command("save_settings", R"({"shortcut":")" + text + R"(","themeColor":"zinc"})"));
+    }
+
+    void write_settings_with_shortcut(const char* shortcut) {
+        home.write(*settings_path(),
+                   settings_to_text(AppSettings{shortcut, "zinc", "sans", {}, "system", false, 0}));
+    }
 
     testing::scratch_home home;
     ClipboardHistory history;
@@ -188,6 +217,116 @@ TEST_F(null_launcher, installed_apps_travel_once_per_version_and_start_by_id) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), Json("no such application: gone.desktop"));
     EXPECT_FALSE(command("launch_app", "{}"));
+}
+
+TEST_F(null_launcher, the_menu_follows_snippet_saves_and_deletes_and_nothing_else) {
+    ASSERT_TRUE(rebuild_tray());
+    EXPECT_EQ(menu_labels(), "[開く, 終了]");
+
+    ASSERT_TRUE(command("save_snippet", R"({"title":"first","content":"1","tags":null})"));
+    EXPECT_EQ(menu_labels(), "[開く, スニペットをコピー[first], 終了]");
+
+    // A hand edit and a settings save leave the menu as it was built.
+    home.write(*snippets_path(), R"([{"title":"first","content":"1","tags":null},
+                                     {"title":"by hand","content":"2","tags":null}])");
+    ASSERT_TRUE(command("save_settings", R"({"shortcut":"Ctrl+Space","themeColor":"zinc"})"));
+    EXPECT_EQ(menu_labels(), "[開く, スニペットをコピー[first], 終了]");
+
+    ASSERT_TRUE(command("save_snippet", R"({"title":"third","content":"3","tags":["t"]})"));
+    EXPECT_EQ(menu_labels(), "[開く, スニペットをコピー[first, by hand, third], 終了]");
+
+    // A save that cannot be written (the data folder is a file) rebuilds
+    // nothing.
+    const std::filesystem::path folder = snippets_path()->parent_path();
+    std::filesystem::remove_all(folder);
+    home.write(folder, "");
+    EXPECT_FALSE(command("save_snippet", R"({"title":"lost","content":"4","tags":null})"));
+    EXPECT_EQ(menu_labels(), "[開く, スニペットをコピー[first, by hand, third], 終了]");
+    std::filesystem::remove(folder);
+
+    home.write(*snippets_path(), R"([{"title":"only","content":"1","tags":null}])");
+    ASSERT_TRUE(command("delete_snippet", R"({"title":"only"})"));
+    EXPECT_EQ(menu_labels(), "[開く, 終了]") << "the last snippet gone, the submenu goes too";
+}
+
+TEST_F(null_launcher, a_snippet_click_copies_what_is_at_that_position_now) {
+    home.write(*snippets_path(), R"j([{"title":"a","content":"alpha","tags":null},
+                                      {"title":"b","content":"ベータ \"quoted\" $(x)","tags":null}])j");
+    on_tray_menu_click("snippet_1");
+    EXPECT_EQ(null_desktop().clipboard_text, "ベータ \"quoted\" $(x)");
+    on_tray_menu_click("snippet_+0");
+    EXPECT_EQ(null_desktop().clipboard_text, "alpha");
+
+    home.write(*snippets_path(), R"([{"title":"z","content":"zulu","tags":null}])");
+    for (const char* ignored :
+         {"snippet_1", "snippet_", "snippet_x", "snippet_-0", "snippet_99999999999999999999", "other", ""})
+        on_tray_menu_click(ignored);
+    EXPECT_EQ(null_desktop().clipboard_text, "alpha");
+    on_tray_menu_click("snippet_0");
+    EXPECT_EQ(null_desktop().clipboard_text, "zulu");
+
+    home.write(*snippets_path(), "not json");
+    on_tray_menu_click("snippet_0");
+    EXPECT_EQ(null_desktop().clipboard_text, "zulu") << "an unusable file has no snippets";
+}
+
+TEST_F(null_launcher, start_up_takes_the_stored_shortcut_or_falls_back_to_control_space) {
+    register_startup_hotkey();
+    EXPECT_TRUE(registered("Ctrl+Space")) << "no settings file";
+    null_desktop().hotkeys.clear();
+
+    write_settings_with_shortcut("super+SPACE");
+    register_startup_hotkey();
+    EXPECT_TRUE(registered("Super+Space"));
+    EXPECT_FALSE(registered("Ctrl+Space"));
+    null_desktop().hotkeys.clear();
+
+    for (const char* bad : {"Ctrl+Bogus", "", "Ctrl++Space", "Space+K", "Ctrl"}) {
+        write_settings_with_shortcut(bad);
+        register_startup_hotkey();
+        EXPECT_EQ(null_desktop().hotkeys, std::vector<KeyCombination>{fallback_shortcut}) << bad;
+        null_desktop().hotkeys.clear();
+    }
+}
+
+TEST_F(null_launcher, a_saved_shortcut_takes_effect_at_once) {
+    register_startup_hotkey();
+    save_shortcut("Super+Space");
+    EXPECT_FALSE(registered("Ctrl+Space"));
+    EXPECT_TRUE(registered("Super+Space"));
+
+    save_shortcut("Super+Space");
+    EXPECT_TRUE(registered("Super+Space")) << "saving the same shortcut again keeps it working";
+
+    save_shortcut("Alt+K");
+    EXPECT_FALSE(registered("Super+Space"));
+    EXPECT_TRUE(registered("Alt+K"));
+
+    save_shortcut("Alt+Nonsense");
+    EXPECT_FALSE(registered("Alt+K")) << "an unparsable new text registers nothing";
+    EXPECT_FALSE(registered("Ctrl+Space"));
+    EXPECT_TRUE(null_desktop().hotkeys.empty());
+}
+
+TEST_F(null_launcher, an_unparsable_stored_text_unregisters_nothing_when_replaced) {
+    write_settings_with_shortcut("Ctrl+Bogus");
+    register_startup_hotkey();
+    save_shortcut("Super+Space");
+    // The fallback stays until a restart, next to the new one.
+    EXPECT_TRUE(registered("Ctrl+Space"));
+    EXPECT_TRUE(registered("Super+Space"));
+}
+
+TEST_F(null_launcher, a_failed_settings_write_leaves_the_registration_alone) {
+    register_startup_hotkey();
+    // A read-only file: the one write failure that no retry or rename gets past.
+    home.write(*settings_path(), settings_to_text(default_settings()));
+    std::filesystem::permissions(*settings_path(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+    EXPECT_FALSE(command("save_settings", R"({"shortcut":"Super+Space","themeColor":"zinc"})"));
+    EXPECT_TRUE(registered("Ctrl+Space"));
+    EXPECT_FALSE(registered("Super+Space"));
 }
 
 } // namespace

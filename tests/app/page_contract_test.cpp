@@ -8,7 +8,7 @@
 #include "host_commands.h"
 #include "installed_apps.h"
 
-#include "../core/scratch_home.h"
+#include "scratch_home.h"
 
 #include <gtest/gtest.h>
 

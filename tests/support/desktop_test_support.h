@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -216,6 +219,46 @@ inline unsigned long client_titled(const std::string& title) {
         }
     }
     return 0;
+}
+
+/// The environment this process was started with (setenv does not change it).
+inline std::map<std::string, std::string> initial_environment() {
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    std::map<std::string, std::string> env;
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        if (auto eq = entry.find('='); eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    return env;
+}
+
+/// The settings the program makes for its own start-up (the web view's
+/// renderer), which must not reach the programs it opens or starts.
+inline constexpr const char* launcher_only_variables[] = {"WEBKIT_DISABLE_DMABUF_RENDERER",
+                                                          "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL"};
+
+/// Writes an executable shell script that writes what the shell commands
+/// `prints` print, then each launcher-only variable as NAME=value (or
+/// NAME-unset), to `record`, which appears whole once the script ran.
+inline void write_recording_script(const std::filesystem::path& script, const std::filesystem::path& record,
+                                   const std::string& prints) {
+    std::ofstream out(script);
+    out << "#!/bin/sh\n{ " << prints;
+    for (const char* name : launcher_only_variables)
+        out << " printf '" << name << "%s\\n' \"${" << name << "+=}${" << name << "--unset}\";";
+    out << " } > '" << record.string() << ".part' && mv '" << record.string() << ".part' '" << record.string()
+        << "'\n";
+    out.close();
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+/// What the script writes for the launcher-only variables when a program
+/// gets them as this process was started with them.
+inline std::string launcher_only_variables_as_started() {
+    const auto env = initial_environment();
+    std::string text;
+    for (const char* name : launcher_only_variables)
+        text += std::string(name) + (env.contains(name) ? "=" + env.at(name) : std::string("-unset")) + "\n";
+    return text;
 }
 
 } // namespace kavri::testing
