@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace kavri {
@@ -188,6 +189,33 @@ TEST_F(null_launcher, installed_apps_travel_once_per_version_and_start_by_id) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), Json("no such application: gone.desktop"));
     EXPECT_FALSE(command("launch_app", "{}"));
+}
+
+// A start is learned for the query it came from, in the data folder's
+// file, and the answer for a query of the same first letters carries it.
+TEST_F(null_launcher, a_start_puts_the_application_forward_for_its_first_letters) {
+    null_desktop().installed_apps = {{.id = "a.desktop", .name = "Alpha", .texts = {}, .icon = ""},
+                                     {.id = "b.desktop", .name = "Alpine", .texts = {}, .icon = ""}};
+    platform::start_installed_apps_listing();
+    const auto ranks = [&](const char* query) {
+        const auto answer = dispatch(table, "app_get_installed_apps", Json{{"since", 0}, {"query", query}});
+        EXPECT_TRUE(answer);
+        return answer ? (*answer)["ranks"] : Json();
+    };
+    EXPECT_EQ(ranks("al"), Json::object());
+    ASSERT_TRUE(command("launch_app", R"({"id":"b.desktop","query":"alp"})"));
+    ASSERT_TRUE(command("launch_app", R"({"id":"b.desktop","query":"ALP"})"));
+    ASSERT_TRUE(command("launch_app", R"({"id":"a.desktop","query":"alpha"})"));
+    ASSERT_TRUE(std::filesystem::exists(home.data_dir() / "launches.json"));
+    const Json learned = ranks("alpi");
+    ASSERT_EQ(learned.size(), 2u);
+    EXPECT_GT(learned["b.desktop"].get<double>(), learned["a.desktop"].get<double>());
+    EXPECT_EQ(ranks("be"), Json::object());
+    // A start from a blank query, or without one, teaches nothing.
+    ASSERT_TRUE(command("launch_app", R"({"id":"a.desktop","query":""})"));
+    ASSERT_TRUE(command("launch_app", R"({"id":"a.desktop"})"));
+    EXPECT_EQ(ranks("alpi"), learned);
+    EXPECT_FALSE(command("launch_app", R"({"id":"a.desktop","query":3})"));
 }
 
 } // namespace

@@ -30,8 +30,14 @@ const callers: Record<string, () => Promise<unknown>> = {
 		return host.focusWindow(id, appName);
 	},
 	openTarget: () => host.openTarget(listed<{ path: string }>('open_target').path),
-	getInstalledApps: () => host.getInstalledApps(listed<{ since: number }>('app_get_installed_apps').since),
-	launchApp: () => host.launchApp(listed<{ id: string }>('launch_app').id),
+	getInstalledApps: () => {
+		const { since, query } = listed<{ since: number; query: string }>('app_get_installed_apps');
+		return host.getInstalledApps(since, query);
+	},
+	launchApp: () => {
+		const { id, query } = listed<{ id: string; query: string }>('launch_app');
+		return host.launchApp(id, query);
+	},
 	getFileIcons: () => host.getFileIcons(listed<{ paths: string[] }>('get_file_icons').paths),
 	takeRequestedTab: () => host.takeRequestedTab()
 };

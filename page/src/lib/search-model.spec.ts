@@ -5,6 +5,8 @@ import {
 	clipboardRows,
 	fileRows,
 	installedAppsAfter,
+	launchRanks,
+	learnedOrder,
 	withFileIcons,
 	isBlank,
 	isSnippetCommand,
@@ -266,6 +268,37 @@ describe('installed applications', () => {
 		});
 		expect(() => installedAppsAfter({ version: 3, apps: null }, held)).toThrow(TypeError);
 		expect(() => installedAppsAfter(apps, held)).toThrow(TypeError);
+	});
+});
+
+describe('the learned order of installed applications', () => {
+	const apps = ['Alpha', 'Alpine', 'Alps Viewer', 'Calvin'].map((name) => ({
+		id: name.toLowerCase().replace(' ', '-'),
+		name,
+		texts: [],
+		icon: null
+	}));
+	const prepared = prepareLaunchRows(apps);
+
+	it.each([
+		['alp', {}, ['alpha', 'alpine', 'alps-viewer']],
+		['alp', { 'alps-viewer': 4 }, ['alps-viewer', 'alpha', 'alpine']],
+		['alp', { alpine: 1, 'alps-viewer': 4 }, ['alps-viewer', 'alpine', 'alpha']],
+		['alp', { alpine: 2, alpha: 2 }, ['alpha', 'alpine', 'alps-viewer']],
+		['alp', { calvin: 9, gone: 9 }, ['alpha', 'alpine', 'alps-viewer']],
+		// A row found only with gaps moves above one that contains the query.
+		['alv', { 'alps-viewer': 0.25 }, ['alps-viewer', 'calvin']],
+		['alv', {}, ['calvin', 'alps-viewer']]
+	])('%j with ranks %j', (query, ranks: Record<string, number>, ids) => {
+		const rows = learnedOrder(matchRows(prepared, query), ranks);
+		expect(rows.map((r) => (r.type === 'launch' ? r.id : null))).toEqual(ids);
+	});
+
+	it('are read from the answer, and an answer without them has none', () => {
+		expect(launchRanks({ version: 1, apps: null, ranks: { a: 2.5 } })).toEqual({ a: 2.5 });
+		expect(launchRanks({ version: 1, apps: null })).toEqual({});
+		expect(() => launchRanks({ version: 1, apps: null, ranks: { a: '2' } })).toThrow(TypeError);
+		expect(() => launchRanks({ version: 1, apps: null, ranks: 3 })).toThrow(TypeError);
 	});
 });
 

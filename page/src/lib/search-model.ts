@@ -153,6 +153,32 @@ export function installedAppsAfter(answer: unknown, held: HeldApps): HeldApps {
 	return held;
 }
 
+/** The learned order of an answer of `app_get_installed_apps`: `{ id: score }`, empty when it has none. */
+export function launchRanks(answer: unknown): Record<string, number> {
+	const { ranks } = record(answer, 'installed applications');
+	if (ranks == null) return {};
+	const checked = record(ranks, 'launch ranks') as Record<string, unknown>;
+	for (const score of Object.values(checked)) {
+		if (typeof score !== 'number') throw new TypeError('launch ranks: expected numeric scores');
+	}
+	return checked as Record<string, number>;
+}
+
+/**
+ * The installed-application rows as the query found them, those the user
+ * started more often and more lately for its first letters first, by their
+ * rank; the others, and rows of equal rank, keep the order they came in.
+ */
+export function learnedOrder(rows: SearchResult[], ranks: Record<string, number>): SearchResult[] {
+	const rank = (row: SearchResult) =>
+		row.type === 'launch' && Object.hasOwn(ranks, row.id) ? ranks[row.id] : 0;
+	if (!rows.some((row) => rank(row) > 0)) return rows;
+	return rows
+		.map((row, at) => ({ row, at, rank: rank(row) }))
+		.sort((a, b) => b.rank - a.rank || a.at - b.at)
+		.map((r) => r.row);
+}
+
 export function prepareSnippetRows(answer: unknown, previous?: PreparedRows): PreparedRows {
 	return prepare<SnippetResult>(
 		answer,

@@ -34,6 +34,8 @@ import {
 	installedAppsAfter,
 	isBlank,
 	isSnippetCommand,
+	launchRanks,
+	learnedOrder,
 	matchRows,
 	prepareAppRows,
 	prepareClipboardRows,
@@ -135,9 +137,10 @@ export class SearchState {
 				case 'apps': {
 					// The open windows first, as they always were; the
 					// applications that can be started come below them.
-					const [windows, installed] = await Promise.all([ask(getOpenWindows()), this.#installedApps()]);
+					const [windows, installed] = await Promise.all([ask(getOpenWindows()), this.#installedApps(query)]);
 					rows = this.#match('apps', prepareAppRows, windows, query);
-					rows = rows.concat(this.#match('installed', prepareLaunchRows, installed, query));
+					const launch = this.#match('installed', prepareLaunchRows, installed.apps, query);
+					rows = rows.concat(learnedOrder(launch, installed.ranks));
 					break;
 				}
 				case 'files':
@@ -194,16 +197,17 @@ export class SearchState {
 		return this.#clipboard.entries;
 	}
 
-	async #installedApps(): Promise<unknown[]> {
+	// The applications, and the learned order of the query's first letters.
+	async #installedApps(query: string): Promise<{ apps: unknown[]; ranks: Record<string, number> }> {
 		const held = this.#installed;
 		let answer: unknown;
 		try {
-			answer = await getInstalledApps(held.version);
+			answer = await getInstalledApps(held.version, query);
 		} catch {
-			return held.apps;
+			return { apps: held.apps, ranks: {} };
 		}
 		this.#installed = installedAppsAfter(answer, held);
-		return this.#installed.apps;
+		return { apps: this.#installed.apps, ranks: launchRanks(answer) };
 	}
 
 	#match(
@@ -300,7 +304,8 @@ export class SearchState {
 					await openTarget(row.path);
 					break;
 				case 'launch':
-					await launchApp(row.id);
+					// Learned for the query the row was found for.
+					await launchApp(row.id, this.resultsQuery);
 					this.#hide();
 					break;
 				case 'snippet':

@@ -8,7 +8,8 @@
 // as an argument (see harness.js).
 //
 // Inside the page it is reachable as `window.__kavriDouble`:
-//   state     { windows, apps, snippets, files, clipboard, settings, requestedTab } as the host holds them
+//   state     { windows, apps, snippets, files, clipboard, settings, requestedTab } as the host holds them,
+//             and ranks { [query]: { [app id]: score } }, the learned order app_get_installed_apps gives
 //   calls     [{ kind: 'invoke' | 'shell', name, args, at }] in call order (at = performance.now())
 //   answers   [{ name, at, size }] when each call settled; size = length of the answer as JSON text
 //   clipboardVersion  counts the changes of state.clipboard (0 at the start), as the host does
@@ -129,7 +130,11 @@ export function installHostDouble(initial, pageDefaults) {
 		app_get_open_windows: () => double.state.windows,
 		app_get_installed_apps: (a) => {
 			const version = double.appsVersion;
-			return { version, apps: u32(a.since) && a.since === version ? null : double.state.apps };
+			const answer = { version, apps: u32(a.since) && a.since === version ? null : double.state.apps };
+			// The learned order the host gives for a query, as set for that query.
+			const ranks = double.state.ranks?.[a.query];
+			if (ranks) answer.ranks = ranks;
+			return answer;
 		},
 		get_file_icons: (a) => {
 			if (!Array.isArray(a.paths)) throw 'invalid args `paths` for command `get_file_icons`';
