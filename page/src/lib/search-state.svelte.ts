@@ -3,11 +3,7 @@
 // opens dialogs through the dialog state and reads the file-search delay
 // from the page settings.
 
-import { untrack, type Component } from 'svelte';
-import AppWindow from '@lucide/svelte/icons/app-window';
-import Code from '@lucide/svelte/icons/code';
-import Globe from '@lucide/svelte/icons/globe';
-import Terminal from '@lucide/svelte/icons/terminal';
+import { untrack } from 'svelte';
 import { appIconFor, type AppIcon } from './app-icon';
 import type { DialogState } from './dialog-state.svelte';
 import { LetterHold } from './letter-hold';
@@ -53,13 +49,6 @@ import { webSearchUrl } from './web-search';
 
 export type { TabId } from './tabs';
 export type { SearchResult } from './search-result';
-
-const appIcons: Record<AppIcon, Component> = {
-	globe: Globe,
-	code: Code,
-	terminal: Terminal,
-	'app-window': AppWindow
-};
 
 // How long after an activation further activations are dropped: one Enter
 // reaches the row twice, and a double click is two clicks and a dblclick.
@@ -114,8 +103,9 @@ export class SearchState {
 
 	resultKey = resultKey;
 
-	pickAppIcon(appName: string, title: string): Component {
-		return appIcons[appIconFor(appName, title)];
+	/** The picture of a window or application row, one of RowIcons.svelte's. */
+	pickAppIcon(appName: string, title: string): AppIcon {
+		return appIconFor(appName, title);
 	}
 
 	#replaceResults(rows: SearchResult[]): void {
