@@ -37,10 +37,25 @@ CommandResult search_files_command(const Json& args) {
     return Json(search_files(*query, load_settings().search_dirs));
 }
 
-CommandResult get_snippets(const Json&) { return snippets_to_json(load_snippets()); }
-
 // Asked on every keystroke in the Snippets tab: the store keeps the answer.
-CommandTextResult get_snippets_as_json_text(const Json&) { return snippets_json_text(); }
+// Asked with the `since` version of the list it holds, as for the
+// clipboard, the page gets {"version", "snippets"}, the snippets null while
+// they are still those; any other caller gets the plain list. A `since`
+// that is no version counts as not given.
+std::optional<std::uint32_t> snippets_since(const Json& args) {
+    const auto since = arg_optional_u32(args, "since", "get_snippets");
+    return since ? *since : std::nullopt;
+}
+
+CommandTextResult get_snippets_as_json_text(const Json& args) {
+    if (const auto since = snippets_since(args)) return snippets_json_text_since(*since);
+    return snippets_json_text();
+}
+
+CommandResult get_snippets(const Json& args) {
+    if (const auto since = snippets_since(args)) return Json::parse(snippets_json_text_since(*since));
+    return snippets_to_json(load_snippets());
+}
 
 // The tray menu lists the snippets, so it follows every successful change;
 // a tray that cannot be rebuilt does not fail the change. The menu belongs

@@ -18,7 +18,7 @@ function listed<Args>(name: string): Args {
 const callers: Record<string, () => Promise<unknown>> = {
 	getSettings: () => host.getSettings(),
 	saveSettings: () => host.saveSettings(listed<host.SaveSettingsArgs>('save_settings')),
-	getSnippets: () => host.getSnippets(),
+	getSnippets: () => host.getSnippets(listed<{ since: number }>('get_snippets').since),
 	saveSnippet: () => host.saveSnippet(listed<host.SaveSnippetArgs>('save_snippet')),
 	deleteSnippet: () => host.deleteSnippet(listed<{ title: string }>('delete_snippet').title),
 	getOpenWindows: () => host.getOpenWindows(),

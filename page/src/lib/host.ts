@@ -65,8 +65,12 @@ export async function saveSettings(args: SaveSettingsArgs): Promise<void> {
 	await invoke('save_settings', args);
 }
 
-export function getSnippets(): Promise<unknown> {
-	return invoke('get_snippets');
+/**
+ * Asked with the version of the snippets the page holds (0 for none), the
+ * host answers `{ version, snippets }`, snippets null while they are still those.
+ */
+export function getSnippets(since: number): Promise<unknown> {
+	return invoke('get_snippets', { since });
 }
 
 export async function saveSnippet(args: SaveSnippetArgs): Promise<void> {

@@ -16,6 +16,7 @@ import {
 	prepareLaunchRows,
 	prepareSnippetRows,
 	snippetRows,
+	snippetsAfter,
 	webRows
 } from './search-model';
 
@@ -209,6 +210,38 @@ describe('clipboardAfter', () => {
 		['null', null]
 	])('rejects %s', (_name, answer) => {
 		expect(() => clipboardAfter(answer, held)).toThrow(TypeError);
+	});
+});
+
+describe('snippetsAfter', () => {
+	const held = { version: 4, snippets };
+
+	it('keeps what it holds while the host says it is current, and takes what it is sent', () => {
+		expect(snippetsAfter({ version: 4, snippets: null }, held)).toBe(held);
+		expect(snippetsAfter({ version: 5, snippets: [snippets[0]] }, held)).toEqual({
+			version: 5,
+			snippets: [snippets[0]]
+		});
+	});
+
+	it.each([
+		['the plain list', snippets],
+		['no version', { snippets }],
+		['no snippets for a new version', { version: 5, snippets: null }],
+		['snippets that are no list', { version: 5, snippets: 'a' }]
+	])('rejects %s', (_name, answer) => {
+		expect(() => snippetsAfter(answer, held)).toThrow(TypeError);
+	});
+
+	it('a list held unchanged is the rows prepared before, which still find as they did', () => {
+		const first = prepareSnippetRows(held.snippets);
+		const again = prepareSnippetRows(snippetsAfter({ version: 4, snippets: null }, held).snippets, first);
+		expect(again).toBe(first);
+		expect(matchRows(again, 'osaka')).toEqual(matchRows(first, 'osaka'));
+		// A list sent again, equal but not the same, is looked at entry by entry.
+		const sent = prepareSnippetRows(structuredClone(held.snippets), first);
+		expect(sent).not.toBe(first);
+		expect(sent.rows[0]).toBe(first.rows[0]);
 	});
 });
 

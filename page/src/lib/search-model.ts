@@ -38,7 +38,7 @@ function record(value: unknown, what: string): Record<string, unknown> {
  * query is matched against. The texts are worked out once per answer, not
  * per key.
  */
-export type PreparedRows = { rows: SearchResult[]; texts: RowTexts[] };
+export type PreparedRows = { rows: SearchResult[]; texts: RowTexts[]; from?: unknown[] };
 
 // Every keystroke brings the whole list again, nearly always unchanged. An
 // entry equal to the one at the same place of the previous answer keeps that
@@ -55,6 +55,8 @@ function prepare<R extends SearchResult>(
 	gapped?: number
 ): PreparedRows {
 	const entries = list(answer, what);
+	// The very list the page held already (the host said it is unchanged).
+	if (previous?.from === entries) return previous;
 	const rows: SearchResult[] = new Array(entries.length);
 	const texts: RowTexts[] = new Array(entries.length);
 	for (let i = 0; i < entries.length; i++) {
@@ -68,7 +70,7 @@ function prepare<R extends SearchResult>(
 		rows[i] = row;
 		texts[i] = rowTexts(fields(row), gapped);
 	}
-	return { rows, texts };
+	return { rows, texts, from: entries };
 }
 
 function sameTags(a: string[] | null, b: unknown): boolean {
@@ -208,6 +210,21 @@ export function prepareClipboardRows(answer: unknown, previous?: PreparedRows): 
 		(row, entry) => entry === row.text,
 		(row) => [row.text]
 	);
+}
+
+/** The snippets the page holds, and the host's version of them. */
+export type HeldSnippets = { version: number; snippets: unknown[] };
+
+/**
+ * What the page holds after an answer of `get_snippets` asked with the
+ * version of `held`: the snippets sent, or `held` while they are current.
+ */
+export function snippetsAfter(answer: unknown, held: HeldSnippets): HeldSnippets {
+	const { version, snippets } = record(answer, 'snippets');
+	if (typeof version !== 'number') throw new TypeError('snippets: expected a numeric version');
+	if (snippets !== null) return { version, snippets: list(snippets, 'snippets') };
+	if (version !== held.version) throw new TypeError('snippets: none sent for a new version');
+	return held;
 }
 
 /** The clipboard entries the page holds, and the host's version of them. */

@@ -37,10 +37,12 @@ import {
 	prepareClipboardRows,
 	prepareLaunchRows,
 	prepareSnippetRows,
+	snippetsAfter,
 	webRows,
 	withFileIcons,
 	type HeldApps,
 	type HeldClipboard,
+	type HeldSnippets,
 	type PreparedRows
 } from './search-model';
 import type { SearchResult } from './search-result';
@@ -77,6 +79,8 @@ export class SearchState {
 	// every keystroke: the page keeps the entries it was last sent, and the
 	// host sends them again only once they have changed.
 	#clipboard: HeldClipboard = { version: 0, entries: [] };
+	// The same for the snippets, thousands for some users.
+	#snippets: HeldSnippets = { version: 0, snippets: [] };
 	// The same for the installed applications, a thousand on some desktops.
 	#installed: HeldApps = { version: 0, apps: [] };
 	// The query and tab a held letter's search was started for: when the
@@ -137,7 +141,7 @@ export class SearchState {
 					rows = isBlank(query) ? [] : fileRows(await ask(searchFiles(query)));
 					break;
 				case 'snippets':
-					rows = this.#match('snippets', prepareSnippetRows, await ask(getSnippets()), query);
+					rows = this.#match('snippets', prepareSnippetRows, await this.#snippetEntries(), query);
 					break;
 				case 'web':
 					rows = webRows(query);
@@ -188,6 +192,18 @@ export class SearchState {
 	}
 
 	// The applications, and the learned order of the query's first letters.
+	async #snippetEntries(): Promise<unknown[]> {
+		const held = this.#snippets;
+		let answer: unknown;
+		try {
+			answer = await getSnippets(held.version);
+		} catch {
+			return [];
+		}
+		this.#snippets = snippetsAfter(answer, held);
+		return this.#snippets.snippets;
+	}
+
 	async #installedApps(query: string): Promise<{ apps: unknown[]; ranks: Record<string, number> }> {
 		const held = this.#installed;
 		let answer: unknown;
