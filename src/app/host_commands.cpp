@@ -5,6 +5,7 @@
 #include "file_icons.h"
 #include "file_search.h"
 #include "installed_apps.h"
+#include "launch_history.h"
 #include "launcher_actions.h"
 #include "log.h"
 #include "opener.h"
@@ -12,6 +13,7 @@
 #include "unicode_text.h"
 #include "window_list.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,10 +37,25 @@ CommandResult search_files_command(const Json& args) {
     return Json(search_files(*query, load_settings().search_dirs));
 }
 
-CommandResult get_snippets(const Json&) { return snippets_to_json(load_snippets()); }
-
 // Asked on every keystroke in the Snippets tab: the store keeps the answer.
-CommandTextResult get_snippets_as_json_text(const Json&) { return snippets_json_text(); }
+// Asked with the `since` version of the list it holds, as for the
+// clipboard, the page gets {"version", "snippets"}, the snippets null while
+// they are still those; any other caller gets the plain list. A `since`
+// that is no version counts as not given.
+std::optional<std::uint32_t> snippets_since(const Json& args) {
+    const auto since = arg_optional_u32(args, "since", "get_snippets");
+    return since ? *since : std::nullopt;
+}
+
+CommandTextResult get_snippets_as_json_text(const Json& args) {
+    if (const auto since = snippets_since(args)) return snippets_json_text_since(*since);
+    return snippets_json_text();
+}
+
+CommandResult get_snippets(const Json& args) {
+    if (const auto since = snippets_since(args)) return Json::parse(snippets_json_text_since(*since));
+    return snippets_to_json(load_snippets());
+}
 
 // The tray menu lists the snippets, so it follows every successful change;
 // a tray that cannot be rebuilt does not fail the change. The menu belongs
@@ -143,24 +160,56 @@ Json installed_apps_to_json(const std::vector<InstalledApp>& apps) {
     return list;
 }
 
+std::int64_t seconds_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The learned order for a query: {id: score} of the applications started
+// after queries of the same first letters, the others left out. It rides on
+// the answer the Apps tab asks for on every key anyway, so the order costs
+// no round trip of its own, and the first letters are folded here, by the
+// same folding the history was learned with.
+Json launch_ranks(std::string_view query) {
+    Json ranks = Json::object();
+    const auto path = launch_history_path();
+    if (!path) return ranks;
+    for (auto& [app, score] : launch_scores(*held_launch_history(*path), query, seconds_now())) ranks[app] = score;
+    return ranks;
+}
+
 // Asked on every keystroke in the Apps tab, and a thousand applications are
 // some hundred kilobytes: as with the clipboard, a caller that names the
 // version it holds gets {"version", "apps"}, the apps null while they are
 // still those. Without `since` the answer is the same with the apps always
-// given.
+// given. Asked with the `query` typed, the answer carries its "ranks" too.
 CommandResult app_get_installed_apps(const Json& args) {
     const auto since = arg_optional_u32(args, "since", "app_get_installed_apps");
+    const std::optional<std::string> query =
+        arg_optional_string(args, "query", "app_get_installed_apps").value_or(std::nullopt);
     const InstalledAppList list = installed_apps();
     // A `since` that is no version counts as not given: the command never fails.
     const bool unchanged = since && *since == list.version;
-    return Json{{"version", list.version},
+    Json answer{{"version", list.version},
                 {"apps", unchanged ? Json(nullptr) : installed_apps_to_json(*list.apps)}};
+    if (query) answer["ranks"] = launch_ranks(*query);
+    return answer;
 }
 
+// A start is learned for the query it was made from. The application has
+// started by then, so a history that cannot be written is only logged.
 CommandResult launch_app(const Json& args) {
     auto id = arg_string(args, "id", "launch_app");
     if (!id) return failed(id.error());
+    auto query_arg = arg_optional_string(args, "query", "launch_app");
+    if (!query_arg) return failed(query_arg.error());
+    const std::optional<std::string> query = *query_arg;
     if (auto launched = platform::launch_installed_app(*id); !launched) return failed(launched.error());
+    const auto path = launch_history_path();
+    if (path && query) {
+        if (auto recorded = record_launch(*path, *query, *id, seconds_now()); !recorded)
+            log_warning("the start of " + *id + " is not learned: " + recorded.error());
+    }
     return Json(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "unicode_text.h"
 
 #include <algorithm>
+#include <mutex>
 #include <numeric>
 
 namespace kavri {
@@ -69,6 +70,7 @@ std::string launch_prefix(std::string_view query) {
 
 void add_launch(LaunchHistory& history, std::string_view query, std::string_view app, std::int64_t now) {
     const std::string prefix = launch_prefix(query);
+    if (prefix.empty()) return;
     const auto found = std::ranges::find_if(
         history.uses, [&](const LaunchUse& use) { return use.prefix == prefix && use.app == app; });
     if (found != history.uses.end()) {
@@ -82,11 +84,29 @@ void add_launch(LaunchHistory& history, std::string_view query, std::string_view
 
 double launch_score(const LaunchHistory& history, std::string_view query, std::string_view app, std::int64_t now) {
     const std::string prefix = launch_prefix(query);
+    if (prefix.empty()) return 0;
     double score = 0;
     for (const LaunchUse& use : history.uses) {
         if (use.app == app && related(use.prefix, prefix)) score += use.rank * recency(now - use.last);
     }
     return score;
+}
+
+std::vector<std::pair<std::string, double>> launch_scores(const LaunchHistory& history, std::string_view query,
+                                                          std::int64_t now) {
+    const std::string prefix = launch_prefix(query);
+    std::vector<std::pair<std::string, double>> scores;
+    if (prefix.empty()) return scores;
+    for (const LaunchUse& use : history.uses) {
+        if (!related(use.prefix, prefix)) continue;
+        const double score = use.rank * recency(now - use.last);
+        const auto found = std::ranges::find(scores, use.app, &std::pair<std::string, double>::first);
+        if (found != scores.end())
+            found->second += score;
+        else
+            scores.emplace_back(use.app, score);
+    }
+    return scores;
 }
 
 std::optional<LaunchHistory> parse_launch_history(std::string_view text) {
@@ -136,6 +156,36 @@ LaunchHistory load_launch_history(const std::filesystem::path& path) {
     const FileRead read = read_data_file(path);
     if (read.state != ReadState::read) return {};
     return parse_launch_history(read.bytes).value_or(LaunchHistory{});
+}
+
+namespace {
+
+// The history as last read, with the stamp of the file it came from. Every
+// writer replaces the file by a rename (a new file, so a new stamp), which
+// is how a start recorded by this or another copy of the program is seen.
+struct HeldHistory {
+    std::mutex mutex;
+    std::filesystem::path path;
+    std::optional<FileStamp> stamp;
+    std::shared_ptr<const LaunchHistory> history;
+};
+
+HeldHistory& held_history() {
+    static HeldHistory held;
+    return held;
+}
+
+} // namespace
+
+std::shared_ptr<const LaunchHistory> held_launch_history(const std::filesystem::path& path) {
+    HeldHistory& held = held_history();
+    const std::scoped_lock lock(held.mutex);
+    const auto stamp = file_stamp(path);
+    if (held.history && held.path == path && held.stamp == stamp) return held.history;
+    held.path = path;
+    held.stamp = stamp;
+    held.history = std::make_shared<const LaunchHistory>(load_launch_history(path));
+    return held.history;
 }
 
 std::expected<void, std::string> record_launch(const std::filesystem::path& path, std::string_view query,

@@ -151,7 +151,17 @@ struct SnippetCache {
     std::optional<FileStamp> stamp;
     std::vector<Snippet> snippets;
     std::optional<std::string> json_text; // made on first demand
+    // Changes with the list, so that a page holding the list of a version
+    // is not sent it again; 0 is no version, what a page holding none asks with.
+    std::uint32_t version = 1;
 };
+
+void set_list(SnippetCache& cache, std::vector<Snippet> snippets) {
+    if (snippets == cache.snippets) return;
+    cache.snippets = std::move(snippets);
+    cache.json_text.reset();
+    if (++cache.version == 0) cache.version = 1;
+}
 
 SnippetCache& snippet_cache() {
     static SnippetCache cache;
@@ -177,8 +187,7 @@ void refresh(SnippetCache& cache, const std::filesystem::path& path) {
     StoredList list = parse_stored(stored);
     if (list.unusable && stored.state != ReadState::failed)
         report_unusable_data_file(path, unusable_reason(stored), file_version_text(path));
-    cache.snippets = std::move(list.snippets);
-    cache.json_text.reset();
+    set_list(cache, std::move(list.snippets));
     cache.stamp.reset();
     if (stored.state == ReadState::read && has_settled(stored.stamp)) cache.stamp = stored.stamp;
 }
@@ -188,8 +197,7 @@ void remember_written(const std::filesystem::path& path, std::vector<Snippet> sn
     SnippetCache& cache = snippet_cache();
     const std::scoped_lock lock(cache.mutex);
     cache.path = path;
-    cache.snippets = std::move(snippets);
-    cache.json_text.reset();
+    set_list(cache, std::move(snippets));
     cache.stamp = file_stamp(path);
 }
 
@@ -275,6 +283,19 @@ std::string snippets_json_text() {
     refresh(cache, *path);
     if (!cache.json_text) cache.json_text = to_compact_text(snippets_to_json(cache.snippets));
     return *cache.json_text;
+}
+
+std::string snippets_json_text_since(std::uint32_t since) {
+    const auto path = snippets_path();
+    if (!path) return R"({"version":1,"snippets":[]})";
+    if (auto created = create_data_folder(); !created) log_warning(created.error());
+    SnippetCache& cache = snippet_cache();
+    const std::scoped_lock lock(cache.mutex);
+    refresh(cache, *path);
+    const std::string head = R"({"version":)" + std::to_string(cache.version) + R"(,"snippets":)";
+    if (since == cache.version) return head + "null}";
+    if (!cache.json_text) cache.json_text = to_compact_text(snippets_to_json(cache.snippets));
+    return head + *cache.json_text + "}";
 }
 
 std::expected<void, std::string> write_snippets(const std::filesystem::path& path,

@@ -3,6 +3,7 @@
 
 #include "json_text.h"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -40,6 +41,13 @@ std::optional<Snippet> load_snippet_at(std::size_t position);
 /// field order, tags null when none, invalid UTF-8 as U+FFFD. Kept with the
 /// list, so repeated calls over an unchanged file do no JSON work at all.
 std::string snippets_json_text();
+
+/// get_snippets' answer for a page that holds the list of version `since`
+/// (0 for none), as text: {"version", "snippets"}, the snippets as
+/// snippets_json_text gives them, or null while they are still that
+/// version's. The Snippets tab asks on every key; the list travels again
+/// only once it has changed.
+std::string snippets_json_text_since(std::uint32_t since);
 
 std::expected<void, std::string> write_snippets(const std::filesystem::path& path,
                                                 const std::vector<Snippet>& snippets);

@@ -329,5 +329,60 @@ TEST_F(null_launcher, a_failed_settings_write_leaves_the_registration_alone) {
     EXPECT_FALSE(registered("Super+Space"));
 }
 
+// As with the applications: asked with the version the page holds, the
+// list travels again only once a save or delete has changed it. Both forms
+// of the answer, the page's text and the command's JSON, say the same.
+TEST_F(null_launcher, snippets_travel_once_per_version) {
+    ASSERT_TRUE(command("save_snippet", R"({"title":"a","content":"alpha","tags":null})"));
+    const auto since = [&](std::uint32_t version) {
+        const Json args{{"since", version}};
+        const auto text = dispatch_as_json_text(table, "get_snippets", args);
+        const auto answer = dispatch(table, "get_snippets", args);
+        EXPECT_TRUE(text && answer);
+        EXPECT_EQ(Json::parse(text.value_or("null")), answer.value_or(Json()));
+        return answer.value_or(Json());
+    };
+    const Json first = since(0);
+    EXPECT_EQ(first["snippets"], Json::parse(R"([{"title":"a","content":"alpha","tags":null}])"));
+    const auto version = first["version"].get<std::uint32_t>();
+    EXPECT_EQ(since(version), (Json{{"version", version}, {"snippets", nullptr}}));
+    ASSERT_TRUE(command("save_snippet", R"({"title":"b","content":"beta","tags":null})"));
+    const Json changed = since(version);
+    EXPECT_NE(changed["version"], version);
+    EXPECT_EQ(changed["snippets"].size(), 2u);
+    EXPECT_EQ(since(changed["version"].get<std::uint32_t>())["snippets"], nullptr);
+    ASSERT_TRUE(command("delete_snippet", R"({"title":"b"})"));
+    EXPECT_EQ(since(changed["version"].get<std::uint32_t>())["snippets"], first["snippets"]);
+    // Without a version, the plain list, as before.
+    EXPECT_EQ(*command("get_snippets", "{}"), first["snippets"]);
+}
+
+// A start is learned for the query it came from, in the data folder's
+// file, and the answer for a query of the same first letters carries it.
+TEST_F(null_launcher, a_start_puts_the_application_forward_for_its_first_letters) {
+    null_desktop().installed_apps = {{.id = "a.desktop", .name = "Alpha", .texts = {}, .icon = ""},
+                                     {.id = "b.desktop", .name = "Alpine", .texts = {}, .icon = ""}};
+    platform::start_installed_apps_listing();
+    const auto ranks = [&](const char* query) {
+        const auto answer = dispatch(table, "app_get_installed_apps", Json{{"since", 0}, {"query", query}});
+        EXPECT_TRUE(answer);
+        return answer ? (*answer)["ranks"] : Json();
+    };
+    EXPECT_EQ(ranks("al"), Json::object());
+    ASSERT_TRUE(command("launch_app", R"({"id":"b.desktop","query":"alp"})"));
+    ASSERT_TRUE(command("launch_app", R"({"id":"b.desktop","query":"ALP"})"));
+    ASSERT_TRUE(command("launch_app", R"({"id":"a.desktop","query":"alpha"})"));
+    ASSERT_TRUE(std::filesystem::exists(home.data_dir() / "launches.json"));
+    const Json learned = ranks("alpi");
+    ASSERT_EQ(learned.size(), 2u);
+    EXPECT_GT(learned["b.desktop"].get<double>(), learned["a.desktop"].get<double>());
+    EXPECT_EQ(ranks("be"), Json::object());
+    // A start from a blank query, or without one, teaches nothing.
+    ASSERT_TRUE(command("launch_app", R"({"id":"a.desktop","query":""})"));
+    ASSERT_TRUE(command("launch_app", R"({"id":"a.desktop"})"));
+    EXPECT_EQ(ranks("alpi"), learned);
+    EXPECT_FALSE(command("launch_app", R"({"id":"a.desktop","query":3})"));
+}
+
 } // namespace
 } // namespace kavri

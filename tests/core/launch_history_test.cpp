@@ -70,6 +70,11 @@ TEST(launch_history, orders_by_how_often_and_how_lately_an_application_was_start
          "fi",
          start + 21 * day + minute,
          {"files", "firefox", "figma"}},
+        {"a start from a blank query teaches nothing",
+         {{"", "figma", start}, {"  ", "figma", start + 1}},
+         "fi",
+         start + minute,
+         apps},
         {"full-width letters and case fold like the query's",
          {{"ＦＩ", "figma", start}},
          "fi",
@@ -81,6 +86,23 @@ TEST(launch_history, orders_by_how_often_and_how_lately_an_application_was_start
         for (const auto& s : starts) add_launch(history, s.query, s.app, s.at);
         EXPECT_EQ(order(history, query, now, apps), expected) << what;
     }
+}
+
+// The scores of all applications at once are the ones asked one by one.
+TEST(launch_history, scores_every_application_put_forward_for_a_query) {
+    LaunchHistory history;
+    add_launch(history, "fi", "firefox", start);
+    add_launch(history, "fir", "firefox", start + day);
+    add_launch(history, "fi", "files", start + 2 * day);
+    add_launch(history, "web", "browser", start + 2 * day);
+    const std::int64_t now = start + 2 * day + minute;
+    auto scores = launch_scores(history, "firm", now);
+    std::ranges::sort(scores);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0], (std::pair<std::string, double>{"files", launch_score(history, "firm", "files", now)}));
+    EXPECT_EQ(scores[1],
+              (std::pair<std::string, double>{"firefox", launch_score(history, "firm", "firefox", now)}));
+    EXPECT_TRUE(launch_scores(history, " ", now).empty());
 }
 
 TEST(launch_history, stays_bounded_and_forgets_the_rarest_first) {
@@ -140,6 +162,18 @@ TEST_F(launch_file, survives_a_restart_in_a_private_file) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 #endif
     EXPECT_TRUE(others().empty());
+}
+
+// What is held is what the file says, once it has been replaced too.
+TEST_F(launch_file, the_held_history_follows_the_file) {
+    EXPECT_TRUE(held_launch_history(path)->uses.empty());
+    ASSERT_TRUE(record_launch(path, "fi", "firefox", start));
+    const auto first = held_launch_history(path);
+    EXPECT_EQ(*first, load_launch_history(path));
+    EXPECT_EQ(held_launch_history(path), first);
+    ASSERT_TRUE(record_launch(path, "fi", "files", start + 1));
+    EXPECT_EQ(*held_launch_history(path), load_launch_history(path));
+    EXPECT_EQ(held_launch_history(path)->uses.size(), 2u);
 }
 
 TEST_F(launch_file, keeps_an_unusable_file_aside_and_starts_afresh) {

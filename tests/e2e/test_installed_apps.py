@@ -52,3 +52,39 @@ def test_an_installed_application_is_listed_below_the_windows_and_started_with_e
     wait_until(lambda: record.exists(), message="the application started")
     assert record.read_text().strip() == "started"
     wait_until(lambda: not window_visible(kavri.window), message="the launcher hidden after the start")
+
+
+def test_the_application_started_for_a_query_ranks_first_for_it_after_a_restart(kavri_env, start_kavri, tmp_path):
+    apps = fixture_apps(kavri_env)
+    record = tmp_path / "started.txt"
+    for letter, name in (("a", "Kavrirank Alpha"), ("b", "Kavrirank Beta")):
+        script = tmp_path / f"kavrirank-{letter}"
+        script.write_text(f"#!/bin/sh\necho {letter} >> '{record}'\n")
+        script.chmod(0o755)
+        write_entry(apps, f"kavrirank-{letter}.desktop", f"Name={name}\nExec={script}\n")
+
+    def starts():
+        return record.read_text().split() if record.exists() else []
+
+    def start_row(kavri, query, downs, expected):
+        press_hotkey_until(kavri, "ctrl+space", visible=True)
+        view = LauncherView(kavri.window, tmp_path)
+        type_until_rows(view, query, 2)
+        xdotool("key", *(["Down"] * downs), "Return")
+        wait_until(lambda: len(starts()) == len(expected), message=f"a start from {query!r}")
+        assert starts() == expected
+        wait_until(lambda: not window_visible(kavri.window), message="the launcher hidden after the start")
+
+    kavri = start_kavri()
+    started(kavri)
+    # Alpha comes first as listed, so it is Beta that the second row starts;
+    # once started for these letters, Beta is first.
+    start_row(kavri, "kavrirank", 1, ["b"])
+    start_row(kavri, "kavri", 0, ["b", "b"])
+    kavri.stop()
+
+    learned = pathlib.Path(kavri_env["HOME"]) / ".kavri" / "launches.json"
+    assert learned.stat().st_mode & 0o777 == 0o600
+    kavri = start_kavri()
+    started(kavri)
+    start_row(kavri, "kavrir", 0, ["b", "b", "b"])

@@ -18,7 +18,7 @@ function listed<Args>(name: string): Args {
 const callers: Record<string, () => Promise<unknown>> = {
 	getSettings: () => host.getSettings(),
 	saveSettings: () => host.saveSettings(listed<host.SaveSettingsArgs>('save_settings')),
-	getSnippets: () => host.getSnippets(),
+	getSnippets: () => host.getSnippets(listed<{ since: number }>('get_snippets').since),
 	saveSnippet: () => host.saveSnippet(listed<host.SaveSnippetArgs>('save_snippet')),
 	deleteSnippet: () => host.deleteSnippet(listed<{ title: string }>('delete_snippet').title),
 	getOpenWindows: () => host.getOpenWindows(),
@@ -30,8 +30,14 @@ const callers: Record<string, () => Promise<unknown>> = {
 		return host.focusWindow(id, appName);
 	},
 	openTarget: () => host.openTarget(listed<{ path: string }>('open_target').path),
-	getInstalledApps: () => host.getInstalledApps(listed<{ since: number }>('app_get_installed_apps').since),
-	launchApp: () => host.launchApp(listed<{ id: string }>('launch_app').id),
+	getInstalledApps: () => {
+		const { since, query } = listed<{ since: number; query: string }>('app_get_installed_apps');
+		return host.getInstalledApps(since, query);
+	},
+	launchApp: () => {
+		const { id, query } = listed<{ id: string; query: string }>('launch_app');
+		return host.launchApp(id, query);
+	},
 	getFileIcons: () => host.getFileIcons(listed<{ paths: string[] }>('get_file_icons').paths),
 	takeRequestedTab: () => host.takeRequestedTab()
 };

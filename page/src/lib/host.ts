@@ -65,8 +65,12 @@ export async function saveSettings(args: SaveSettingsArgs): Promise<void> {
 	await invoke('save_settings', args);
 }
 
-export function getSnippets(): Promise<unknown> {
-	return invoke('get_snippets');
+/**
+ * Asked with the version of the snippets the page holds (0 for none), the
+ * host answers `{ version, snippets }`, snippets null while they are still those.
+ */
+export function getSnippets(since: number): Promise<unknown> {
+	return invoke('get_snippets', { since });
 }
 
 export async function saveSnippet(args: SaveSnippetArgs): Promise<void> {
@@ -83,15 +87,17 @@ export function getOpenWindows(): Promise<unknown> {
 
 /**
  * Asked with the version of the applications the page holds (0 for none),
- * the host answers `{ version, apps }`, apps null while they are still those.
+ * the host answers `{ version, apps, ranks }`, apps null while they are
+ * still those, and ranks the learned order for the query: `{ id: score }`
+ * of the applications started after queries of the same first letters.
  */
-export function getInstalledApps(since: number): Promise<unknown> {
-	return invoke('app_get_installed_apps', { since });
+export function getInstalledApps(since: number, query: string): Promise<unknown> {
+	return invoke('app_get_installed_apps', { since, query });
 }
 
-/** Starts an installed application; rejects with the system's error text. */
-export async function launchApp(id: string): Promise<void> {
-	await invoke('launch_app', { id });
+/** Starts an installed application, found for `query`; rejects with the system's error text. */
+export async function launchApp(id: string, query: string): Promise<void> {
+	await invoke('launch_app', { id, query });
 }
 
 /** The icon of each path's content type, guessed from its name: a path on the page's origin, or null. */

@@ -5,6 +5,8 @@ import {
 	clipboardRows,
 	fileRows,
 	installedAppsAfter,
+	launchRanks,
+	learnedOrder,
 	withFileIcons,
 	isBlank,
 	isSnippetCommand,
@@ -14,6 +16,7 @@ import {
 	prepareLaunchRows,
 	prepareSnippetRows,
 	snippetRows,
+	snippetsAfter,
 	webRows
 } from '$lib/search-model';
 
@@ -210,6 +213,38 @@ describe('clipboardAfter', () => {
 	});
 });
 
+describe('snippetsAfter', () => {
+	const held = { version: 4, snippets };
+
+	it('keeps what it holds while the host says it is current, and takes what it is sent', () => {
+		expect(snippetsAfter({ version: 4, snippets: null }, held)).toBe(held);
+		expect(snippetsAfter({ version: 5, snippets: [snippets[0]] }, held)).toEqual({
+			version: 5,
+			snippets: [snippets[0]]
+		});
+	});
+
+	it.each([
+		['the plain list', snippets],
+		['no version', { snippets }],
+		['no snippets for a new version', { version: 5, snippets: null }],
+		['snippets that are no list', { version: 5, snippets: 'a' }]
+	])('rejects %s', (_name, answer) => {
+		expect(() => snippetsAfter(answer, held)).toThrow(TypeError);
+	});
+
+	it('a list held unchanged is the rows prepared before, which still find as they did', () => {
+		const first = prepareSnippetRows(held.snippets);
+		const again = prepareSnippetRows(snippetsAfter({ version: 4, snippets: null }, held).snippets, first);
+		expect(again).toBe(first);
+		expect(matchRows(again, 'osaka')).toEqual(matchRows(first, 'osaka'));
+		// A list sent again, equal but not the same, is looked at entry by entry.
+		const sent = prepareSnippetRows(structuredClone(held.snippets), first);
+		expect(sent).not.toBe(first);
+		expect(sent.rows[0]).toBe(first.rows[0]);
+	});
+});
+
 describe('installed applications', () => {
 	const apps = [
 		{
@@ -266,6 +301,37 @@ describe('installed applications', () => {
 		});
 		expect(() => installedAppsAfter({ version: 3, apps: null }, held)).toThrow(TypeError);
 		expect(() => installedAppsAfter(apps, held)).toThrow(TypeError);
+	});
+});
+
+describe('the learned order of installed applications', () => {
+	const apps = ['Alpha', 'Alpine', 'Alps Viewer', 'Calvin'].map((name) => ({
+		id: name.toLowerCase().replace(' ', '-'),
+		name,
+		texts: [],
+		icon: null
+	}));
+	const prepared = prepareLaunchRows(apps);
+
+	it.each([
+		['alp', {}, ['alpha', 'alpine', 'alps-viewer']],
+		['alp', { 'alps-viewer': 4 }, ['alps-viewer', 'alpha', 'alpine']],
+		['alp', { alpine: 1, 'alps-viewer': 4 }, ['alps-viewer', 'alpine', 'alpha']],
+		['alp', { alpine: 2, alpha: 2 }, ['alpha', 'alpine', 'alps-viewer']],
+		['alp', { calvin: 9, gone: 9 }, ['alpha', 'alpine', 'alps-viewer']],
+		// A row found only with gaps moves above one that contains the query.
+		['alv', { 'alps-viewer': 0.25 }, ['alps-viewer', 'calvin']],
+		['alv', {}, ['calvin', 'alps-viewer']]
+	])('%j with ranks %j', (query, ranks: Record<string, number>, ids) => {
+		const rows = learnedOrder(matchRows(prepared, query), ranks);
+		expect(rows.map((r) => (r.type === 'launch' ? r.id : null))).toEqual(ids);
+	});
+
+	it('are read from the answer, and an answer without them has none', () => {
+		expect(launchRanks({ version: 1, apps: null, ranks: { a: 2.5 } })).toEqual({ a: 2.5 });
+		expect(launchRanks({ version: 1, apps: null })).toEqual({});
+		expect(() => launchRanks({ version: 1, apps: null, ranks: { a: '2' } })).toThrow(TypeError);
+		expect(() => launchRanks({ version: 1, apps: null, ranks: 3 })).toThrow(TypeError);
 	});
 });
 

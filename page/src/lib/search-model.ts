@@ -44,7 +44,7 @@ function record(value: unknown, what: string): Record<string, unknown> {
  * query is matched against. The texts are worked out once per answer, not
  * per key.
  */
-export type PreparedRows = { rows: SearchResult[]; texts: RowTexts[] };
+export type PreparedRows = { rows: SearchResult[]; texts: RowTexts[]; from?: unknown[] };
 
 // Every keystroke brings the whole list again, nearly always unchanged. An
 // entry equal to the one at the same place of the previous answer keeps that
@@ -61,6 +61,8 @@ function prepare<R extends SearchResult>(
 	gapped?: number
 ): PreparedRows {
 	const entries = list(answer, what);
+	// The very list the page held already (the host said it is unchanged).
+	if (previous?.from === entries) return previous;
 	const rows: SearchResult[] = new Array(entries.length);
 	const texts: RowTexts[] = new Array(entries.length);
 	for (let i = 0; i < entries.length; i++) {
@@ -74,7 +76,7 @@ function prepare<R extends SearchResult>(
 		rows[i] = row;
 		texts[i] = rowTexts(fields(row), gapped);
 	}
-	return { rows, texts };
+	return { rows, texts, from: entries };
 }
 
 function sameTags(a: string[] | null, b: unknown): boolean {
@@ -159,6 +161,32 @@ export function installedAppsAfter(answer: unknown, held: HeldApps): HeldApps {
 	return held;
 }
 
+/** The learned order of an answer of `app_get_installed_apps`: `{ id: score }`, empty when it has none. */
+export function launchRanks(answer: unknown): Record<string, number> {
+	const { ranks } = record(answer, 'installed applications');
+	if (ranks == null) return {};
+	const checked = record(ranks, 'launch ranks') as Record<string, unknown>;
+	for (const score of Object.values(checked)) {
+		if (typeof score !== 'number') throw new TypeError('launch ranks: expected numeric scores');
+	}
+	return checked as Record<string, number>;
+}
+
+/**
+ * The installed-application rows as the query found them, those the user
+ * started more often and more lately for its first letters first, by their
+ * rank; the others, and rows of equal rank, keep the order they came in.
+ */
+export function learnedOrder(rows: SearchResult[], ranks: Record<string, number>): SearchResult[] {
+	const rank = (row: SearchResult) =>
+		row.type === 'launch' && Object.hasOwn(ranks, row.id) ? ranks[row.id] : 0;
+	if (!rows.some((row) => rank(row) > 0)) return rows;
+	return rows
+		.map((row, at) => ({ row, at, rank: rank(row) }))
+		.sort((a, b) => b.rank - a.rank || a.at - b.at)
+		.map((r) => r.row);
+}
+
 export function prepareSnippetRows(answer: unknown, previous?: PreparedRows): PreparedRows {
 	return prepare<SnippetResult>(
 		answer,
@@ -188,6 +216,21 @@ export function prepareClipboardRows(answer: unknown, previous?: PreparedRows): 
 		(row, entry) => entry === row.text,
 		(row) => [row.text]
 	);
+}
+
+/** The snippets the page holds, and the host's version of them. */
+export type HeldSnippets = { version: number; snippets: unknown[] };
+
+/**
+ * What the page holds after an answer of `get_snippets` asked with the
+ * version of `held`: the snippets sent, or `held` while they are current.
+ */
+export function snippetsAfter(answer: unknown, held: HeldSnippets): HeldSnippets {
+	const { version, snippets } = record(answer, 'snippets');
+	if (typeof version !== 'number') throw new TypeError('snippets: expected a numeric version');
+	if (snippets !== null) return { version, snippets: list(snippets, 'snippets') };
+	if (version !== held.version) throw new TypeError('snippets: none sent for a new version');
+	return held;
 }
 
 /** The clipboard entries the page holds, and the host's version of them. */

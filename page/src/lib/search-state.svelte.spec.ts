@@ -40,7 +40,10 @@ function later<T>(): { promise: Promise<T>; resolve: (value: T) => void } {
 beforeEach(() => {
 	vi.mocked(host.getOpenWindows).mockResolvedValue(windows);
 	vi.mocked(host.getInstalledApps).mockResolvedValue({ version: 1, apps: [] });
-	vi.mocked(host.getSnippets).mockResolvedValue([{ title: 'greeting', content: 'hello', tags: null }]);
+	vi.mocked(host.getSnippets).mockResolvedValue({
+		version: 1,
+		snippets: [{ title: 'greeting', content: 'hello', tags: null }]
+	});
 	vi.mocked(host.openTarget).mockResolvedValue();
 	vi.mocked(host.hideWindow).mockResolvedValue();
 });

@@ -29,15 +29,19 @@ import {
 	installedAppsAfter,
 	isBlank,
 	isSnippetCommand,
+	launchRanks,
+	learnedOrder,
 	matchRows,
 	prepareAppRows,
 	prepareClipboardRows,
 	prepareLaunchRows,
 	prepareSnippetRows,
+	snippetsAfter,
 	webRows,
 	withFileIcons,
 	type HeldApps,
 	type HeldClipboard,
+	type HeldSnippets,
 	type PreparedRows
 } from '$lib/search-model';
 import type { SearchResult } from '$lib/search-result';
@@ -79,6 +83,8 @@ export class SearchState {
 	// every keystroke: the page keeps the entries it was last sent, and the
 	// host sends them again only once they have changed.
 	#clipboard: HeldClipboard = { version: 0, entries: [] };
+	// The same for the snippets, thousands for some users.
+	#snippets: HeldSnippets = { version: 0, snippets: [] };
 	// The same for the installed applications, a thousand on some desktops.
 	#installed: HeldApps = { version: 0, apps: [] };
 	// The query and tab a held letter's search was started for: when the
@@ -127,16 +133,17 @@ export class SearchState {
 				case 'apps': {
 					// The open windows first, as they always were; the
 					// applications that can be started come below them.
-					const [windows, installed] = await Promise.all([ask(getOpenWindows()), this.#installedApps()]);
+					const [windows, installed] = await Promise.all([ask(getOpenWindows()), this.#installedApps(query)]);
 					rows = this.#match('apps', prepareAppRows, windows, query);
-					rows = rows.concat(this.#match('installed', prepareLaunchRows, installed, query));
+					const launch = this.#match('installed', prepareLaunchRows, installed.apps, query);
+					rows = rows.concat(learnedOrder(launch, installed.ranks));
 					break;
 				}
 				case 'files':
 					rows = isBlank(query) ? [] : fileRows(await ask(searchFiles(query)));
 					break;
 				case 'snippets':
-					rows = this.#match('snippets', prepareSnippetRows, await ask(getSnippets()), query);
+					rows = this.#match('snippets', prepareSnippetRows, await this.#snippetEntries(), query);
 					break;
 				case 'web':
 					rows = webRows(query);
@@ -186,16 +193,29 @@ export class SearchState {
 		return this.#clipboard.entries;
 	}
 
-	async #installedApps(): Promise<unknown[]> {
+	// The applications, and the learned order of the query's first letters.
+	async #snippetEntries(): Promise<unknown[]> {
+		const held = this.#snippets;
+		let answer: unknown;
+		try {
+			answer = await getSnippets(held.version);
+		} catch {
+			return [];
+		}
+		this.#snippets = snippetsAfter(answer, held);
+		return this.#snippets.snippets;
+	}
+
+	async #installedApps(query: string): Promise<{ apps: unknown[]; ranks: Record<string, number> }> {
 		const held = this.#installed;
 		let answer: unknown;
 		try {
-			answer = await getInstalledApps(held.version);
+			answer = await getInstalledApps(held.version, query);
 		} catch {
-			return held.apps;
+			return { apps: held.apps, ranks: {} };
 		}
 		this.#installed = installedAppsAfter(answer, held);
-		return this.#installed.apps;
+		return { apps: this.#installed.apps, ranks: launchRanks(answer) };
 	}
 
 	#match(
@@ -298,7 +318,8 @@ export class SearchState {
 					await openTarget(row.path);
 					break;
 				case 'launch':
-					await launchApp(row.id);
+					// Learned for the query the row was found for.
+					await launchApp(row.id, this.resultsQuery);
 					this.#hide();
 					break;
 				case 'snippet':

@@ -8,7 +8,7 @@
 //    Beside it, the page's script time per key press (the browser's own
 //    ScriptDuration metric over the keystrokes, divided by their number):
 //    matching 5,000 snippets, or 200 windows with 1,000 application-like
-//    rows, aims at under 4 ms.
+//    rows or with 1,000 installed applications, aims at under 4 ms.
 // 2. The total brotli size of the built page as the host embeds it (aim: under 150 KB).
 //
 // Figures only; nothing here passes or fails.
@@ -51,6 +51,16 @@ function appLike(n) {
 		id: 5000 + i,
 		app_name: `${appNames[i % appNames.length]} ${i}`,
 		title: `${appNames[(i * 3) % appNames.length]} ${words[i % words.length]} ${i}`
+	}));
+}
+
+// Installed applications as the host lists them: a name, other texts, no icon.
+function installed(n) {
+	return Array.from({ length: n }, (_, i) => ({
+		id: `app${i}.desktop`,
+		name: `${appNames[i % appNames.length]} ${i}`,
+		texts: [`${words[i % words.length]} tool`, `prog${i}`],
+		icon: null
 	}));
 }
 
@@ -165,6 +175,19 @@ await searchBox(big.page).focus();
 console.log(`Apps, 1200 rows:        ${summary(await timeKeystrokes(big.page, looseQueries))}`);
 console.log(`Apps, 1200 rows:        ${await scriptTimePerKey(big.page, looseQueries)}`);
 await big.close();
+
+// 200 windows above 1,000 installed applications, the same queries.
+const withApps = await openLauncher({ windows: windows(200), apps: installed(1000) });
+await withApps.page.waitForFunction(
+	() => document.querySelector('[role=option]')?.getAttribute('aria-setsize') === '1200',
+	null,
+	{ timeout: 20000 }
+);
+await settle(withApps.page);
+await searchBox(withApps.page).focus();
+console.log(`Apps, 200 + 1000 apps:  ${summary(await timeKeystrokes(withApps.page, looseQueries))}`);
+console.log(`Apps, 200 + 1000 apps:  ${await scriptTimePerKey(withApps.page, looseQueries)}`);
+await withApps.close();
 
 const snip = await openLauncher({ snippets: snippets(5000) });
 await snip.page.getByRole('button', { name: 'Snippets', exact: true }).click();

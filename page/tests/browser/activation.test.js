@@ -173,8 +173,26 @@ describe('installed applications', () => {
 		await searchBox(page).press('ArrowDown');
 		await searchBox(page).press('Enter');
 		await host.waitForCount('window.hide', 1);
-		assert.deepEqual(await invokes(host, 'launch_app'), [{ id: 'firefox-esr.desktop' }]);
+		assert.deepEqual(await invokes(host, 'launch_app'), [{ id: 'firefox-esr.desktop', query: 'fire' }]);
 		assert.equal(await host.count('focus_window'), 0);
+		await close();
+	});
+
+	test('the learned order puts the applications started for the first letters first, windows still above', async () => {
+		const ranks = { e: { 'firefox-esr.desktop': 3 } };
+		const { page, host, close } = await openLauncher({ windows, apps, ranks });
+		await searchBox(page).fill('e');
+		await waitForRowKeys(page, [
+			'app-7',
+			'app-4294967295',
+			'launch-firefox-esr.desktop',
+			'launch-org.gnome.TextEditor.desktop'
+		]);
+		await searchBox(page).press('ArrowDown');
+		await searchBox(page).press('ArrowDown');
+		await searchBox(page).press('Enter');
+		await host.waitForCount('window.hide', 1);
+		assert.deepEqual(await invokes(host, 'launch_app'), [{ id: 'firefox-esr.desktop', query: 'e' }]);
 		await close();
 	});
 
@@ -184,7 +202,7 @@ describe('installed applications', () => {
 		await searchBox(page).fill('text');
 		await waitForRowKeys(page, ['launch-org.gnome.TextEditor.desktop']);
 		const asked = await invokes(host, 'app_get_installed_apps');
-		assert.deepEqual(asked.at(-1), { since: 1 });
+		assert.deepEqual(asked.at(-1), { since: 1, query: 'text' });
 		await host.set({ apps: apps.slice(1) });
 		await searchBox(page).fill('');
 		await waitForRowKeys(page, ['app-7', 'app-4294967295', 'launch-firefox-esr.desktop']);

@@ -8,11 +8,13 @@
 // as an argument (see harness.js).
 //
 // Inside the page it is reachable as `window.__kavriDouble`:
-//   state     { windows, apps, snippets, files, clipboard, settings, requestedTab } as the host holds them
+//   state     { windows, apps, snippets, files, clipboard, settings, requestedTab } as the host holds them,
+//             and ranks { [query]: { [app id]: score } }, the learned order app_get_installed_apps gives
 //   calls     [{ kind: 'invoke' | 'shell', name, args, at }] in call order (at = performance.now())
 //   answers   [{ name, at, size }] when each call settled; size = length of the answer as JSON text
 //   clipboardVersion  counts the changes of state.clipboard (0 at the start), as the host does
 //   appsVersion       the same for state.apps (the installed applications)
+//   snippetsVersion   the same for state.snippets, saves and deletes included
 //   launched  ids of the applications started through 'launch_app'
 //   fail      { [name]: errorText }   every call of that name rejects with the text
 //   delay     { [name]: ms | [ms, ...] }  answer after ms; an array is used up one entry per call
@@ -42,11 +44,13 @@ export function installHostDouble(initial, pageDefaults) {
 		clipboardText: null,
 		clipboardVersion: 0,
 		appsVersion: 0,
+		snippetsVersion: 0,
 		launched: [],
 		set(partial) {
 			const { fail, delay, answer, ...state } = partial ?? {};
 			if ('clipboard' in state) this.clipboardVersion++;
 			if ('apps' in state) this.appsVersion++;
+			if ('snippets' in state) this.snippetsVersion++;
 			Object.assign(this.state, clone(state));
 			if (fail) this.fail = { ...fail };
 			if (delay) this.delay = { ...delay };
@@ -74,7 +78,13 @@ export function installHostDouble(initial, pageDefaults) {
 			const q = requireString(a, 'query', 'search_files').toLowerCase();
 			return double.state.files.filter((p) => baseName(p).toLowerCase().includes(q));
 		},
-		get_snippets: () => double.state.snippets,
+		// Asked with the version of the list the page holds: null snippets
+		// while they are still those. Asked without one: the plain list.
+		get_snippets: (a) => {
+			if (!u32(a.since)) return double.state.snippets;
+			const version = double.snippetsVersion;
+			return { version, snippets: a.since === version ? null : double.state.snippets };
+		},
 		save_snippet: (a) => {
 			const title = requireString(a, 'title', 'save_snippet');
 			const content = requireString(a, 'content', 'save_snippet');
@@ -82,11 +92,13 @@ export function installHostDouble(initial, pageDefaults) {
 			if (tags !== null && !(Array.isArray(tags) && tags.every((t) => typeof t === 'string')))
 				throw 'invalid args `tags` for command `save_snippet`';
 			double.state.snippets.push({ title, content, tags });
+			double.snippetsVersion++;
 			return null;
 		},
 		delete_snippet: (a) => {
 			const title = requireString(a, 'title', 'delete_snippet');
 			double.state.snippets = double.state.snippets.filter((s) => s.title !== title);
+			double.snippetsVersion++;
 			return null;
 		},
 		get_settings: () => double.state.settings,
@@ -129,7 +141,11 @@ export function installHostDouble(initial, pageDefaults) {
 		app_get_open_windows: () => double.state.windows,
 		app_get_installed_apps: (a) => {
 			const version = double.appsVersion;
-			return { version, apps: u32(a.since) && a.since === version ? null : double.state.apps };
+			const answer = { version, apps: u32(a.since) && a.since === version ? null : double.state.apps };
+			// The learned order the host gives for a query, as set for that query.
+			const ranks = double.state.ranks?.[a.query];
+			if (ranks) answer.ranks = ranks;
+			return answer;
 		},
 		get_file_icons: (a) => {
 			if (!Array.isArray(a.paths)) throw 'invalid args `paths` for command `get_file_icons`';

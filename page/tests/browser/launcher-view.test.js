@@ -199,6 +199,38 @@ describe('sizes and colours', () => {
 	});
 });
 
+describe('row pictures', () => {
+	test('each window row shows the picture of its kind, drawn, and a new answer repoints it in place', async () => {
+		const { page, host, close } = await openLauncher(state);
+		await waitForRowKeys(page, ['app-101', 'app-102', 'app-103', 'app-104']);
+		const pictures = () =>
+			page.$$eval('[role=option] svg use', (uses) =>
+				uses.map((use) => {
+					const box = use.getBoundingClientRect();
+					const name = use.getAttribute('href');
+					return [name, document.querySelector(name) !== null, box.width > 5 && box.height > 5];
+				})
+			);
+		assert.deepEqual(await pictures(), [
+			['#row-icon-globe', true, true],
+			['#row-icon-code', true, true],
+			['#row-icon-terminal', true, true],
+			['#row-icon-app-window', true, true]
+		]);
+		// The first place now holds a terminal window: its picture element stays.
+		const before = await page.$('[role=option] svg');
+		await host.set({ windows: [state.windows[2], state.windows[0]] });
+		await searchBox(page).fill('a');
+		await waitForRowKeys(page, ['app-103', 'app-101']);
+		assert.deepEqual((await pictures()).slice(0, 2), [
+			['#row-icon-terminal', true, true],
+			['#row-icon-globe', true, true]
+		]);
+		assert.ok(await before.evaluate((svg) => svg.isConnected), 'the first row kept its picture element');
+		await close();
+	});
+});
+
 describe('screenshots', () => {
 	test('each tab, with its rows', async () => {
 		const { page, host, close } = await openLauncher(state);

@@ -232,7 +232,7 @@ describe('the key table', () => {
 
 		await searchBox(page).press('ArrowDown');
 		await searchBox(page).press('Enter');
-		await host.set({ answer: { get_snippets: [snippet('A'), snippet('B')] } });
+		await host.set({ answer: { get_snippets: { version: 1000, snippets: [snippet('A'), snippet('B')] } } });
 		await page.getByRole('button', { name: '削除' }).click();
 		await waitForRowKeys(page, ['snippet-A', 'snippet-B']);
 		await settle(page);
