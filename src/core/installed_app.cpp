@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <mutex>
+#include <set>
 
 namespace kavri {
 namespace {
@@ -84,6 +86,26 @@ std::vector<std::string> distinct_texts(std::string_view name, std::vector<std::
     for (std::string& text : texts) {
         if (text.empty() || text == name || std::ranges::find(kept, text) != kept.end()) continue;
         kept.push_back(std::move(text));
+    }
+    return kept;
+}
+
+std::vector<AppsFolderItem> store_apps_to_add(std::vector<AppsFolderItem> items,
+                                              const std::vector<std::string>& shortcut_app_ids) {
+    const auto folded = [](std::string_view text) {
+        std::string low(text);
+        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return low;
+    };
+    std::set<std::string> taken;
+    for (const std::string& id : shortcut_app_ids)
+        if (!id.empty()) taken.insert(folded(id));
+    std::vector<AppsFolderItem> kept;
+    for (AppsFolderItem& item : items) {
+        const std::size_t bang = item.app_id.find('!');
+        const bool packaged = bang != std::string::npos && bang > 0 && bang + 1 < item.app_id.size();
+        if (!packaged || item.name.empty() || !taken.insert(folded(item.app_id)).second) continue;
+        kept.push_back(std::move(item));
     }
     return kept;
 }

@@ -30,6 +30,20 @@ std::string program_name_from_exec(std::string_view exec);
 /// `texts` without empty ones, ones equal to `name` and repeats, in order.
 std::vector<std::string> distinct_texts(std::string_view name, std::vector<std::string> texts);
 
+/// An item of the shell's list of every application (Windows' AppsFolder):
+/// its application id and the name the shell shows.
+struct AppsFolderItem {
+    std::string app_id;
+    std::string name;
+};
+
+/// The AppsFolder items to list beside the Start menu's shortcuts: packaged
+/// (Store) applications, whose ids read "<package family>!<application>",
+/// that no listed shortcut already starts (same id, any case), each once.
+/// Desktop programs are left out: their shortcuts list them already.
+std::vector<AppsFolderItem> store_apps_to_add(std::vector<AppsFolderItem> items,
+                                              const std::vector<std::string>& shortcut_app_ids);
+
 struct InstalledAppList {
     std::uint32_t version = 0; // 0: not listed yet
     std::shared_ptr<const std::vector<InstalledApp>> apps;

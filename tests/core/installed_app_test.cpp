@@ -47,5 +47,23 @@ TEST(installed_app, every_published_list_has_a_new_version_seen_from_any_thread)
     EXPECT_TRUE(installed_apps().apps->empty());
 }
 
+TEST(installed_app, store_apps_join_the_shortcuts_once_and_only_when_packaged) {
+    const std::vector<std::string> shortcuts{"", "Contoso.Mail_8wekyb3d8bbwe!App", "Fabrikam.Editor"};
+    const std::vector<AppsFolderItem> items{
+        {"Microsoft.WindowsCalculator_8wekyb3d8bbwe!App", "電卓"},  // a Store app: kept
+        {"contoso.mail_8wekyb3d8bbwe!app", "Mail"},                // its shortcut lists it (any case)
+        {"{1AC14E77-02E7-4E5D-B744-2EB1AE5198B7}\\notepad.exe", "Notepad"}, // a desktop program
+        {"Fabrikam.Editor", "Editor"},                               // no "!": not packaged
+        {"Microsoft.WindowsCalculator_8wekyb3d8bbwe!App", "電卓"},  // listed twice by the shell
+        {"!App", "No family"},
+        {"Family!", "No application"},
+        {"Microsoft.Paint_8wekyb3d8bbwe!App", ""}, // nothing to show
+    };
+    const auto kept = store_apps_to_add(items, shortcuts);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].app_id, "Microsoft.WindowsCalculator_8wekyb3d8bbwe!App");
+    EXPECT_EQ(kept[0].name, "電卓");
+}
+
 } // namespace
 } // namespace kavri

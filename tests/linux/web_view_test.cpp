@@ -504,7 +504,8 @@ TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
                                 width: img ? img.naturalWidth : 0 });)js");
     EXPECT_EQ(seen["first"], true) << seen.dump();
     EXPECT_EQ(seen["last"], true) << "the last row's icon after scrolling: " << seen.dump();
-    EXPECT_LE(seen["width"].get<int>(), row_icon_size * platform::row_icon_scale()) << seen.dump();
+    // The 96 px icon is drawn at the row's size times the window's scale.
+    EXPECT_EQ(seen["width"].get<int>(), row_icon_size * platform::row_icon_scale()) << seen.dump();
     EXPECT_EQ(platform::row_icon_requests() - before, 1u);
     publish_installed_apps({});
 }

@@ -3,7 +3,10 @@
 // process's own, removed after) and starts one of them.
 #include "installed_apps.h"
 
+#include "file_icons.h"
 #include "helper_process.h"
+#include "row_icons.h"
+#include "shell_icon_win32.h"
 #include "wide_text.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +130,48 @@ TEST_F(win32_installed_apps, a_shortcut_added_while_running_is_listed) {
     make_shortcut(common_folder / (tag + L" Later.lnk"), handler, L"--later");
     const auto later = listed_when([&](const InstalledAppList& l) { return find(l, name + " Later") != nullptr; });
     EXPECT_NE(find(later, name + " Later"), nullptr);
+}
+
+// The pixels an icon path stands for; nullopt when it names none.
+std::optional<ArgbImage> icon_pixels_of(const std::string& path) {
+    const auto key = row_icon_key(path);
+    if (!key) return std::nullopt;
+    const auto source = row_icon_source(*key);
+    if (!source) return std::nullopt;
+    return source->pixels;
+}
+
+TEST_F(win32_installed_apps, shortcuts_get_the_shells_icon_at_the_rows_size) {
+    const std::string name = utf8_from_wide(tag);
+    make_shortcut(user_folder / (tag + L" Iconic.lnk"), handler, L"");
+    start_installed_apps_listing();
+    const auto list = listed_when([&](const InstalledAppList& l) {
+        const InstalledApp* app = find(l, name + " Iconic");
+        return app != nullptr && !app->icon.empty();
+    });
+    const InstalledApp* app = find(list, name + " Iconic");
+    ASSERT_NE(app, nullptr);
+    const auto pixels = icon_pixels_of(app->icon);
+    ASSERT_TRUE(pixels) << "no icon for the shortcut: " << app->icon;
+    EXPECT_GT(pixels->width, 0);
+    EXPECT_LE(pixels->width, shell_row_icon_side());
+    EXPECT_LE(pixels->height, shell_row_icon_side());
+    EXPECT_TRUE(std::ranges::any_of(pixels->pixels, [](std::uint32_t p) { return (p >> 24) != 0; }))
+        << "an icon that is all transparent";
+}
+
+TEST(win32_file_icons, a_file_row_gets_its_types_icon_from_the_name_alone) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    // None of these files exists: the name is all the shell is given.
+    const std::string text = file_type_icon("no such report.txt");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(file_type_icon("OTHER.TXT"), text) << "one icon per type, any case";
+    const auto pixels = icon_pixels_of(text);
+    ASSERT_TRUE(pixels);
+    EXPECT_LE(pixels->width, shell_row_icon_side());
+    EXPECT_LE(pixels->height, shell_row_icon_side());
+    EXPECT_EQ(file_type_icon("README"), "") << "no extension says no type";
+    CoUninitialize();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "row_icons_linux.h"
 
 #include "event_loop.h"
+#include "launcher_window_linux.h"
 #include "log.h"
 #include "owned_handles_linux.h"
 #include "row_icons.h"
@@ -31,6 +32,7 @@ std::string lowered(std::string_view text) {
 // What one icon is made from, and what came of it.
 struct IconJob {
     std::string key;
+    std::string made_key;     // key and scale, under which the PNG is kept
     int side = 0;             // device pixels
     std::string file;         // a theme's file, or
     GdkPixbuf* ready = nullptr; // an image the theme had already loaded, or
@@ -130,7 +132,7 @@ void icon_made(GObject*, GAsyncResult* result, gpointer data) {
         finish_not_found(request.get(), job.error);
         return;
     }
-    cache_row_icon(job.key, job.png);
+    cache_row_icon(job.made_key, job.png);
     finish_with_png(request.get(), job.png);
 }
 
@@ -154,13 +156,14 @@ bool find_in_theme(const std::string& icon_text, IconJob& job) {
 } // namespace
 
 int row_icon_scale() {
-    static const int scale = [] {
-        GdkDisplay* display = gdk_display_get_default();
-        GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
-        if (monitor == nullptr && display != nullptr) monitor = gdk_display_get_monitor(display, 0);
-        return monitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
-    }();
-    return scale;
+    // The launcher window's own scale, which GDK keeps to the monitor the
+    // window is on; before there is a window, the primary monitor's.
+    if (GtkWindow* window = launcher_gtk_window())
+        return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr && display != nullptr) monitor = gdk_display_get_monitor(display, 0);
+    return monitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
 }
 
 std::string theme_icon_path(std::string_view icon_text) {
@@ -182,7 +185,11 @@ std::size_t row_icon_requests() { return requests.load(); }
 
 void serve_row_icon(WebKitURISchemeRequest* request, const std::string& key) {
     ++requests;
-    if (auto png = cached_row_icon(key)) {
+    // Made at the scale of the moment: after the window has moved to a
+    // monitor of another scale, an icon asked for again is made again.
+    const int scale = row_icon_scale();
+    const std::string made_key = key + "@" + std::to_string(scale);
+    if (auto png = cached_row_icon(made_key)) {
         finish_with_png(request, *png);
         return;
     }
@@ -193,7 +200,8 @@ void serve_row_icon(WebKitURISchemeRequest* request, const std::string& key) {
     }
     auto job = std::make_unique<IconJob>();
     job->key = key;
-    job->side = row_icon_size * row_icon_scale();
+    job->made_key = made_key;
+    job->side = row_icon_size * scale;
     if (source->name.starts_with("theme:")) {
         if (!find_in_theme(source->name.substr(6), *job)) {
             mark_row_icon_failed(key);

@@ -11,7 +11,8 @@
 
 namespace kavri::platform {
 
-/// The screen's scale (2 on a HiDPI screen); main thread.
+/// The launcher window's scale (2 on a HiDPI monitor), else the primary
+/// monitor's; main thread.
 int row_icon_scale();
 
 /// The page path of a GIcon's icon (its g_icon_to_string text); any thread.

@@ -50,6 +50,12 @@ bool view_on_app_origin(WebKitWebView* view) {
 // --- The page's calls to the host ------------------------------------------
 
 using ScriptReplyOwned = std::unique_ptr<WebKitScriptMessageReply, Releaser<webkit_script_message_reply_unref>>;
+using MemoryPressureOwned =
+    std::unique_ptr<WebKitMemoryPressureSettings, Releaser<webkit_memory_pressure_settings_free>>;
+
+// Megabytes, and seconds between two looks at the web process's memory.
+constexpr guint page_memory_limit_mb = 100;
+constexpr double page_memory_poll_s = 10.0;
 using UserScriptOwned = std::unique_ptr<WebKitUserScript, Releaser<webkit_user_script_unref>>;
 
 // The reply and the script context it answers in, kept until the answer is
@@ -302,11 +308,29 @@ void start_sandbox_check() {
     if (auto& early = early_probe(); !early) early = start_probe();
 }
 
+// Scrolling through a thousand rows leaves the web process holding what the
+// rows it drew no longer use (script garbage, freed pages it keeps): by
+// default the engine gives that back only once the machine is short of
+// memory. A limit near what the page needs makes it give it back within a
+// poll or two of going idle; it is never killed for it.
+namespace {
+WebKitMemoryPressureSettings* page_memory_pressure() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, page_memory_limit_mb);
+    webkit_memory_pressure_settings_set_poll_interval(settings, page_memory_poll_s);
+    webkit_memory_pressure_settings_set_kill_threshold(settings, 0);
+    return settings;
+}
+} // namespace
+
 WebKitWebView* create_web_view(BridgeHandler handler) {
     state().handler = std::move(handler);
     const GObjectOwned<WebKitWebContext> context = [] {
         const GObjectOwned<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
-        return GObjectOwned<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
+        const MemoryPressureOwned pressure(page_memory_pressure());
+        return GObjectOwned<WebKitWebContext>(
+            WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                            "memory-pressure-settings", pressure.get(), nullptr)));
     }();
     enable_sandbox_if_possible(context.get());
     register_page_scheme(context.get());

@@ -1,15 +1,20 @@
-// Installed applications from the Start menu's shortcuts: the user's and
-// all users' Start menu folders, Programs included, read on a thread of
-// their own that reads them again a little after any of them changes.
+// Installed applications from the Start menu's shortcuts (the user's and
+// all users' Start menu folders, Programs included) and the Store's
+// packaged applications of the shell's AppsFolder, read on a thread of
+// their own that reads them again a little after any of the folders changes.
+// The list goes out first with generic icons, then again with the shell's.
 #include "installed_apps.h"
 
 #include "log.h"
+#include "row_icons.h"
+#include "shell_icon_win32.h"
 #include "wide_text.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>
 
 #include <objbase.h>
+#include <propkey.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -102,7 +107,19 @@ struct Shortcut {
     std::wstring path;
     std::wstring target;
     std::wstring arguments;
+    std::wstring app_id; // the application id it carries, if any (a Store app's)
 };
+
+// A shell property's text; empty when there is none.
+std::wstring property_text(IPropertyStore* store, const PROPERTYKEY& key) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    std::wstring text;
+    if (SUCCEEDED(store->GetValue(key, &value)) && value.vt == VT_LPWSTR && value.pwszVal != nullptr)
+        text = value.pwszVal;
+    if (FAILED(PropVariantClear(&value))) log_warning("a shell property could not be released");
+    return text;
+}
 
 // False for a file that is no shortcut (broken, or not a link at all).
 bool read_shortcut(IShellLinkW* link, IPersistFile* file, Shortcut& shortcut) {
@@ -114,6 +131,11 @@ bool read_shortcut(IShellLinkW* link, IPersistFile* file, Shortcut& shortcut) {
     if (FAILED(link->GetArguments(arguments, INFOTIPSIZE))) arguments[0] = L'\0';
     shortcut.target = target;
     shortcut.arguments = arguments;
+    IPropertyStore* raw_store = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&raw_store)))) {
+        const ComOwned<IPropertyStore> store(raw_store);
+        shortcut.app_id = property_text(store.get(), PKEY_AppUserModel_ID);
+    }
     return true;
 }
 
@@ -127,6 +149,55 @@ InstalledApp app_of(const Shortcut& shortcut) {
     std::vector<std::string> texts{utf8_from_wide(file_name)};
     if (!shortcut.target.empty()) texts.push_back(utf8_from_wide(stem(shortcut.target)));
     app.texts = distinct_texts(app.name, std::move(texts));
+    return app;
+}
+
+// The AppsFolder's items. A shell without that folder (wine's) lists no
+// Store apps; the shortcuts are listed all the same.
+std::vector<AppsFolderItem> apps_folder_items() {
+    IShellItem* raw_folder = nullptr;
+    HRESULT result = SHGetKnownFolderItem(FOLDERID_AppsFolder, KF_FLAG_DEFAULT, nullptr, IID_PPV_ARGS(&raw_folder));
+    if (FAILED(result)) {
+        log_info("no Store apps are listed: the shell has no AppsFolder (" +
+                 windows_error_text(static_cast<DWORD>(result)) + ")");
+        return {};
+    }
+    const ComOwned<IShellItem> folder(raw_folder);
+    IEnumShellItems* raw_items = nullptr;
+    result = folder->BindToHandler(nullptr, BHID_EnumItems, IID_PPV_ARGS(&raw_items));
+    if (FAILED(result)) {
+        log_info("no Store apps are listed: the AppsFolder cannot be read (" +
+                 windows_error_text(static_cast<DWORD>(result)) + ")");
+        return {};
+    }
+    const ComOwned<IEnumShellItems> items(raw_items);
+    std::vector<AppsFolderItem> found;
+    IShellItem* raw_item = nullptr;
+    while (items->Next(1, &raw_item, nullptr) == S_OK) {
+        const ComOwned<IShellItem> item(raw_item);
+        IPropertyStore* raw_store = nullptr;
+        IShellItem2* raw_item2 = nullptr;
+        if (FAILED(item->QueryInterface(IID_PPV_ARGS(&raw_item2)))) continue;
+        const ComOwned<IShellItem2> item2(raw_item2);
+        if (FAILED(item2->GetPropertyStore(GPS_DEFAULT, IID_PPV_ARGS(&raw_store)))) continue;
+        const ComOwned<IPropertyStore> store(raw_store);
+        PWSTR name = nullptr;
+        std::wstring shown;
+        if (SUCCEEDED(item->GetDisplayName(SIGDN_NORMALDISPLAY, &name)) && name != nullptr) shown = name;
+        CoTaskMemFree(name);
+        found.push_back({utf8_from_wide(property_text(store.get(), PKEY_AppUserModel_ID)), utf8_from_wide(shown)});
+    }
+    return found;
+}
+
+// A Store app is started, and its icon found, through its item in the
+// AppsFolder; its package's name ("Microsoft.WindowsCalculator") is
+// matched too, as English as a file name is.
+InstalledApp app_of(const AppsFolderItem& item) {
+    InstalledApp app;
+    app.id = "shell:AppsFolder\\" + item.app_id;
+    app.name = item.name;
+    app.texts = distinct_texts(app.name, {item.app_id.substr(0, item.app_id.find_first_of("_!"))});
     return app;
 }
 
@@ -149,21 +220,44 @@ std::vector<InstalledApp> list_apps() {
     // in the user's menu, one in all users') are one application.
     std::set<std::wstring> seen_paths;
     std::set<std::wstring> seen_targets;
+    std::vector<std::string> shortcut_app_ids;
     std::vector<InstalledApp> apps;
     for (const std::wstring& path : paths) {
         if (!seen_paths.insert(lowered(path)).second) continue;
-        Shortcut shortcut{.path = path, .target = {}, .arguments = {}};
+        Shortcut shortcut{.path = path, .target = {}, .arguments = {}, .app_id = {}};
         if (!read_shortcut(link.get(), file.get(), shortcut)) continue;
         if (!shortcut.target.empty() &&
             !seen_targets.insert(lowered(shortcut.target) + L'\n' + shortcut.arguments).second)
             continue;
+        shortcut_app_ids.push_back(utf8_from_wide(shortcut.app_id));
         apps.push_back(app_of(shortcut));
     }
+    for (const AppsFolderItem& item : store_apps_to_add(apps_folder_items(), shortcut_app_ids))
+        apps.push_back(app_of(item));
     std::ranges::sort(apps, [](const InstalledApp& a, const InstalledApp& b) {
         return CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, wide_from_utf8(a.name).c_str(), -1,
                                wide_from_utf8(b.name).c_str(), -1, nullptr, nullptr, 0) == CSTR_LESS_THAN;
     });
     return apps;
+}
+
+// The list at once, then again once each application has the shell's icon
+// (a thousand of them take a while, and rows can be found meanwhile). The
+// icons give way to `stop` being set, so that the program's exit, which
+// waits for this thread, does not wait for a thousand icons.
+void list_with_icons(HANDLE stop) {
+    std::vector<InstalledApp> apps = list_apps();
+    publish_installed_apps(apps);
+    const int side = shell_row_icon_side();
+    bool any = false;
+    for (InstalledApp& app : apps) {
+        if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return;
+        if (auto pixels = shell_item_icon(wide_from_utf8(app.id), side)) {
+            app.icon = register_row_icon({.name = {}, .pixels = std::move(*pixels)});
+            any = true;
+        }
+    }
+    if (any) publish_installed_apps(std::move(apps));
 }
 
 struct ListingState {
@@ -199,7 +293,7 @@ void list_and_watch(HANDLE stop) {
         if (change != INVALID_HANDLE_VALUE) changes.push_back(change);
     }
     for (;;) {
-        publish_installed_apps(list_apps());
+        list_with_icons(stop);
         if (changes.size() == 1) break;
         const auto count = static_cast<DWORD>(changes.size());
         DWORD woke = WaitForMultipleObjects(count, changes.data(), FALSE, INFINITE);
@@ -210,7 +304,7 @@ void list_and_watch(HANDLE stop) {
         if (woke == WAIT_OBJECT_0) break;
         if (woke != WAIT_TIMEOUT) {
             log_warning("the Start menu is no longer watched: " + windows_error_text(GetLastError()));
-            publish_installed_apps(list_apps());
+            list_with_icons(stop);
             break;
         }
     }
@@ -247,7 +341,8 @@ void stop_installed_apps_listing() {
 }
 
 // Started through the shortcut itself, which keeps its arguments, working
-// folder and elevation; on the caller's thread, which is not the main one.
+// folder and elevation, or a Store app through its AppsFolder item
+// ("shell:AppsFolder\<id>"); on the caller's thread, which is not the main one.
 std::expected<void, std::string> launch_installed_app(std::string_view id) {
     const std::string wanted(id);
     const auto list = installed_apps();
