@@ -267,6 +267,9 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "snippets";
     const int presses = argc > 2 ? std::atoi(argv[2]) : 40;
+    // KEY_TIMELINE_SHOW=N prints the first N presses one by one (6 unless set).
+    const char* shown = std::getenv("KEY_TIMELINE_SHOW");
+    const int shown_presses = shown != nullptr ? std::atoi(shown) : 6;
     if (what != "apps" && what != "snippets") {
         std::fprintf(stderr, "usage: key_timeline_bench [apps|snippets] [PRESSES]\n");
         return 2;
@@ -387,6 +390,12 @@ int main(int argc, char** argv) {
         pump_until([&] { return !std::isnan(screen.rows) || wall_ms() > deadline; });
         g_source_remove(wake);
         if (std::isnan(screen.rows)) {
+            if (i < shown_presses) {
+                std::printf("press %d: no rows within 3 s; damage:", i);
+                for (std::size_t k = 0; k < std::min<std::size_t>(screen.damages.size(), 4); ++k)
+                    std::printf(" %.1f ms %s", screen.damages[k] - pressed, screen.areas[k].c_str());
+                std::printf("\n");
+            }
             ++lost;
             continue;
         }
@@ -427,12 +436,18 @@ int main(int argc, char** argv) {
                 .value_or(NAN);
         t["X damage, rows on screen"] = screen.rows;
         // The first presses one by one, with where the window was drawn.
-        if (i < 6) {
+        if (i < shown_presses) {
             std::printf("press %d (%s): echo %.1f ms, rows %.1f ms; damage:", i, turn ? "x" : "BackSpace",
                         screen.echo - pressed, screen.rows - pressed);
             for (std::size_t k = 0; k < std::min<std::size_t>(screen.damages.size(), 4); ++k)
                 std::printf(" %.1f ms %s", screen.damages[k] - pressed, screen.areas[k].c_str());
             std::printf("%s\n", screen.damages.size() > 4 ? " ..." : "");
+            std::printf(
+                "    page input %.1f, rows changed %.1f, frame %.1f; toolkit drew:", t["page input"] - pressed,
+                t["page rows changed"] - pressed, t["page frame after it"] - pressed);
+            for (std::size_t k = 0; k < std::min<std::size_t>(host.draws.size(), 4); ++k)
+                std::printf(" %.1f", host.draws[k] - pressed);
+            std::printf("\n");
         }
         for (const auto& s : stages) at[s].push_back(t[s] - pressed);
         KeyFrames& frames = by_key[turn ? "x" : "BackSpace"];
@@ -454,6 +469,9 @@ int main(int argc, char** argv) {
             key.c_str(), frames.same_frame, frames.presses, at_fraction(0.1), median(frames.rows), at_fraction(0.9),
             frames.rows.back());
     }
+    // KEY_TIMELINE_AFTER=SCRIPT runs in the page after the presses, to read what a SCRIPT noted.
+    if (const char* after = std::getenv("KEY_TIMELINE_AFTER"))
+        std::printf("page script after the presses: %s\n", run_page_script(after).c_str());
     if (holder != nullptr) XCloseDisplay(holder);
     fs::remove_all(home);
     return 0;

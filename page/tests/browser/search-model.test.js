@@ -367,13 +367,13 @@ describe('showing the launcher', () => {
 		await host.set({ requestedTab: 'snippets' });
 		await setShown(page, true);
 		await waitForRowKeys(page, ['snippet-Greeting', 'snippet-Address', 'snippet-Sig']);
-		assert.equal(await searchBox(page).getAttribute('placeholder'), 'スニペットを検索...');
+		assert.equal(await searchBox(page).getAttribute('aria-placeholder'), 'スニペットを検索...');
 		await tab(page, 'Web');
 		await setShown(page, false);
 		await setShown(page, true);
 		await host.waitForAnswers('take_requested_tab', 2);
 		await pause(page, 100);
-		assert.equal(await searchBox(page).getAttribute('placeholder'), 'Webで検索...');
+		assert.equal(await searchBox(page).getAttribute('aria-placeholder'), 'Webで検索...');
 		await close();
 	});
 });
