@@ -465,9 +465,12 @@ int main(int argc, char** argv) {
         };
         std::printf(
             "%s: echo and rows in the same frame in %d of %d presses; press -> rows on screen: p10 %.1f, "
-            "median %.1f, p90 %.1f, max %.1f ms\n",
+            "median %.1f, p90 %.1f, p95 %.1f, max %.1f ms\n",
             key.c_str(), frames.same_frame, frames.presses, at_fraction(0.1), median(frames.rows), at_fraction(0.9),
-            frames.rows.back());
+            at_fraction(0.95), frames.rows.back());
+        std::printf("%s: press -> rows, every press (ms):", key.c_str());
+        for (double ms : frames.rows) std::printf(" %.1f", ms);
+        std::printf("\n");
     }
     // KEY_TIMELINE_AFTER=SCRIPT runs in the page after the presses, to read what a SCRIPT noted.
     if (const char* after = std::getenv("KEY_TIMELINE_AFTER"))
