@@ -16,6 +16,10 @@
 // Page times come from performance.now() on the same wall clock as the
 // host's, in whole ms as WebKit rounds them. A SCRIPT, if given, runs in
 // the page first (a style rule, say), to try a change in the real window.
+// KEY_TIMELINE_SHOW=N prints the first N presses one by one,
+// KEY_TIMELINE_PAUSE_MS=MS waits for the window to be still that long
+// before each press (past the caret's blinking, say), and
+// KEY_TIMELINE_AFTER=SCRIPT runs in the page after the presses.
 // Nothing is asserted.
 #include "clipboard_history.h"
 #include "event_loop.h"
@@ -376,6 +380,7 @@ int main(int argc, char** argv) {
     const KeySym keys[] = {XK_x, XK_BackSpace};
     int turn = 0;
     for (int i = 0; i < presses; ++i) {
+        if (const char* pause = std::getenv("KEY_TIMELINE_PAUSE_MS")) settle(std::atof(pause));
         screen.search_before = pixels(0, search_bottom);
         screen.rows_before = pixels(rows_top, screen.height);
         screen.damages.clear();
