@@ -16,6 +16,10 @@
 // Page times come from performance.now() on the same wall clock as the
 // host's, in whole ms as WebKit rounds them. A SCRIPT, if given, runs in
 // the page first (a style rule, say), to try a change in the real window.
+// KEY_TIMELINE_SHOW=N prints the first N presses one by one,
+// KEY_TIMELINE_PAUSE_MS=MS waits for the window to be still that long
+// before each press (past the caret's blinking, say), and
+// KEY_TIMELINE_AFTER=SCRIPT runs in the page after the presses.
 // Nothing is asserted.
 #include "clipboard_history.h"
 #include "event_loop.h"
@@ -267,6 +271,9 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "snippets";
     const int presses = argc > 2 ? std::atoi(argv[2]) : 40;
+    // KEY_TIMELINE_SHOW=N prints the first N presses one by one (6 unless set).
+    const char* shown = std::getenv("KEY_TIMELINE_SHOW");
+    const int shown_presses = shown != nullptr ? std::atoi(shown) : 6;
     if (what != "apps" && what != "snippets") {
         std::fprintf(stderr, "usage: key_timeline_bench [apps|snippets] [PRESSES]\n");
         return 2;
@@ -373,6 +380,7 @@ int main(int argc, char** argv) {
     const KeySym keys[] = {XK_x, XK_BackSpace};
     int turn = 0;
     for (int i = 0; i < presses; ++i) {
+        if (const char* pause = std::getenv("KEY_TIMELINE_PAUSE_MS")) settle(std::atof(pause));
         screen.search_before = pixels(0, search_bottom);
         screen.rows_before = pixels(rows_top, screen.height);
         screen.damages.clear();
@@ -387,6 +395,12 @@ int main(int argc, char** argv) {
         pump_until([&] { return !std::isnan(screen.rows) || wall_ms() > deadline; });
         g_source_remove(wake);
         if (std::isnan(screen.rows)) {
+            if (i < shown_presses) {
+                std::printf("press %d: no rows within 3 s; damage:", i);
+                for (std::size_t k = 0; k < std::min<std::size_t>(screen.damages.size(), 4); ++k)
+                    std::printf(" %.1f ms %s", screen.damages[k] - pressed, screen.areas[k].c_str());
+                std::printf("\n");
+            }
             ++lost;
             continue;
         }
@@ -427,12 +441,18 @@ int main(int argc, char** argv) {
                 .value_or(NAN);
         t["X damage, rows on screen"] = screen.rows;
         // The first presses one by one, with where the window was drawn.
-        if (i < 6) {
+        if (i < shown_presses) {
             std::printf("press %d (%s): echo %.1f ms, rows %.1f ms; damage:", i, turn ? "x" : "BackSpace",
                         screen.echo - pressed, screen.rows - pressed);
             for (std::size_t k = 0; k < std::min<std::size_t>(screen.damages.size(), 4); ++k)
                 std::printf(" %.1f ms %s", screen.damages[k] - pressed, screen.areas[k].c_str());
             std::printf("%s\n", screen.damages.size() > 4 ? " ..." : "");
+            std::printf(
+                "    page input %.1f, rows changed %.1f, frame %.1f; toolkit drew:", t["page input"] - pressed,
+                t["page rows changed"] - pressed, t["page frame after it"] - pressed);
+            for (std::size_t k = 0; k < std::min<std::size_t>(host.draws.size(), 4); ++k)
+                std::printf(" %.1f", host.draws[k] - pressed);
+            std::printf("\n");
         }
         for (const auto& s : stages) at[s].push_back(t[s] - pressed);
         KeyFrames& frames = by_key[turn ? "x" : "BackSpace"];
@@ -450,10 +470,16 @@ int main(int argc, char** argv) {
         };
         std::printf(
             "%s: echo and rows in the same frame in %d of %d presses; press -> rows on screen: p10 %.1f, "
-            "median %.1f, p90 %.1f, max %.1f ms\n",
+            "median %.1f, p90 %.1f, p95 %.1f, max %.1f ms\n",
             key.c_str(), frames.same_frame, frames.presses, at_fraction(0.1), median(frames.rows), at_fraction(0.9),
-            frames.rows.back());
+            at_fraction(0.95), frames.rows.back());
+        std::printf("%s: press -> rows, every press (ms):", key.c_str());
+        for (double ms : frames.rows) std::printf(" %.1f", ms);
+        std::printf("\n");
     }
+    // KEY_TIMELINE_AFTER=SCRIPT runs in the page after the presses, to read what a SCRIPT noted.
+    if (const char* after = std::getenv("KEY_TIMELINE_AFTER"))
+        std::printf("page script after the presses: %s\n", run_page_script(after).c_str());
     if (holder != nullptr) XCloseDisplay(holder);
     fs::remove_all(home);
     return 0;

@@ -167,7 +167,7 @@ TEST_F(web_view, a_refused_save_or_delete_shows_the_systems_text_in_its_dialog) 
         std::string shown;
     } cases[] = {
         {"snippets.json", R"js(
-            set(document.querySelector('input[placeholder$="検索..."]'), '> snippet');
+            set(document.querySelector('input[aria-placeholder$="検索..."]'), '> snippet');
             const d = await until(() => document.querySelector('[data-dialog="new-snippet"]'));
             set(d.querySelector('input[placeholder="タイトル"]'), 'T');
             set(d.querySelector('textarea'), 'C');
@@ -209,7 +209,7 @@ TEST_F(web_view, a_refused_save_or_delete_shows_the_systems_text_in_its_dialog) 
               el.value = value;
               el.dispatchEvent(new Event('input', { bubbles: true }));
             };
-            await until(() => document.querySelector('input[placeholder$="検索..."]'));
+            await until(() => document.querySelector('input[aria-placeholder$="検索..."]'));
             )js" + std::string(c.steps) + R"js(
             const error = await until(() => document.querySelector('[data-dialog="' + dialog + '"] [data-dialog-error]'));
             await new Promise((r) => setTimeout(r, 200));

@@ -305,6 +305,18 @@ export class SearchState {
 		else this.refreshResults();
 	}
 
+	/**
+	 * The launcher window was hidden. If its rows were taken away as it went
+	 * (Escape empties the query and the rows), the rows for the empty query
+	 * are fetched now, while nothing is drawn: otherwise the next showing
+	 * would draw the empty list until its own refresh came, between the old
+	 * rows still on screen and the new ones.
+	 */
+	refreshOnHide(): void {
+		if (this.results.length > 0 || !isBlank(this.query)) return;
+		this.refreshResults();
+	}
+
 	/** Does the one thing a row stands for; repeated requests within the hold are dropped. */
 	async activateResult(row: SearchResult): Promise<void> {
 		if (this.activationBusy) return;

@@ -76,7 +76,7 @@ function snippets(n) {
 // and times key press -> rows drawn, inside the page.
 async function timeKeystrokes(page, queries) {
 	return page.evaluate(async (qs) => {
-		const input = document.querySelector('input[placeholder$="検索..."]');
+		const input = document.querySelector('input[aria-placeholder$="検索..."]');
 		// The rows in the page and how many there are in all.
 		const listText = () => {
 			const list = document.querySelector('[role=listbox]');

@@ -74,14 +74,18 @@ for (const [name, close] of closings) {
 		await close(page);
 		await page.locator('[data-dialog]').waitFor({ state: 'detached' });
 		if (name.endsWith('a save')) {
-			await page.waitForFunction(() => document.activeElement?.matches('input[placeholder$="検索..."]'));
+			await page.waitForFunction(() => document.activeElement?.matches('input[aria-placeholder$="検索..."]'));
 		}
 		await page.keyboard.type('q');
 		// The letter may wait a few milliseconds for its rows before it shows.
 		await page
-			.waitForFunction(() => document.querySelector('input[placeholder$="検索..."]')?.value === 'q', null, {
-				timeout: 2000
-			})
+			.waitForFunction(
+				() => document.querySelector('input[aria-placeholder$="検索..."]')?.value === 'q',
+				null,
+				{
+					timeout: 2000
+				}
+			)
 			.catch(() => {});
 		assert.equal(await searchBox(page).inputValue(), 'q');
 		assert.equal(await dialog(page, 'new-snippet').count(), 0);

@@ -19,6 +19,7 @@ const focused = (page) =>
 		const where = el.closest('[data-dialog]')?.getAttribute('data-dialog') ?? 'page';
 		const name =
 			el.getAttribute('placeholder') ??
+			el.getAttribute('aria-placeholder') ??
 			(el.tagName === 'INPUT' ? el.getAttribute('type') : el.textContent?.trim().slice(0, 20));
 		return `${where}: ${el.tagName.toLowerCase()} ${name ?? ''}`.trim();
 	});

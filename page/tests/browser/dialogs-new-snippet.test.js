@@ -153,7 +153,7 @@ describe('new-snippet dialog', () => {
 		const d = await openNewSnippet(page);
 		await fillAll(d, { title: 'T', content: 'C', tags: 't' });
 		await page.evaluate(() => {
-			const box = document.querySelector('input[placeholder$="検索..."]');
+			const box = document.querySelector('input[aria-placeholder$="検索..."]');
 			box.addEventListener('focus', () => (window.__searchFocusedAt = performance.now()));
 			box.blur();
 		});

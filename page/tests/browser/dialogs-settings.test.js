@@ -254,7 +254,7 @@ describe('settings dialog', () => {
 		await host.waitForCount('get_settings', 1);
 		const d = await openSettings(page);
 		await page.evaluate(() => {
-			const box = document.querySelector('input[placeholder$="検索..."]');
+			const box = document.querySelector('input[aria-placeholder$="検索..."]');
 			box.addEventListener('focus', () => (window.__searchFocusedAt = performance.now()));
 		});
 		await d.getByRole('button', { name: '保存' }).click();
@@ -320,7 +320,7 @@ describe('settings dialog', () => {
 		assert.equal(await d.count(), 0);
 		assert.equal(await host.count('window.hide'), 0);
 		assert.equal(await host.count('save_settings'), 0);
-		assert.equal(await searchBox(page).getAttribute('placeholder'), 'アプリを検索...');
+		assert.equal(await searchBox(page).getAttribute('aria-placeholder'), 'アプリを検索...');
 		await close();
 	});
 

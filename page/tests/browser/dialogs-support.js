@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { defaultSettings } from './harness.js';
 
-export const searchBox = (page) => page.locator('input[placeholder$="検索..."]');
+export const searchBox = (page) => page.locator('input[aria-placeholder$="検索..."]');
 export const dialog = (page, name) => page.locator(`[data-dialog="${name}"]`);
 export const container = (page) => page.locator('[class*="theme-"]').first();
 

@@ -167,7 +167,7 @@ describe('snippet viewer', () => {
 		await page.keyboard.press('Tab');
 		await page.mouse.wheel(0, 300);
 		await settle(page);
-		assert.equal(await searchBox(page).getAttribute('placeholder'), 'スニペットを検索...');
+		assert.equal(await searchBox(page).getAttribute('aria-placeholder'), 'スニペットを検索...');
 		assert.equal(await host.count('window.hide'), 0);
 		await close();
 	});

@@ -249,7 +249,7 @@ export async function openLauncher(state = {}, options = {}) {
 
 /** The launcher's search box (every tab's placeholder ends in "検索..."). */
 export function searchBox(page) {
-	return page.locator('input[placeholder$="検索..."]');
+	return page.locator('input[aria-placeholder$="検索..."]');
 }
 
 /**

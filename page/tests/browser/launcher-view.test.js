@@ -69,7 +69,7 @@ describe('page frame', () => {
 
 	test('the search box has the focus at start and again whenever the window gains it', async () => {
 		const { page, close } = await openLauncher(state);
-		await page.waitForFunction(() => document.activeElement?.matches('input[placeholder$="検索..."]'));
+		await page.waitForFunction(() => document.activeElement?.matches('input[aria-placeholder$="検索..."]'));
 		await page.locator('body').click({ position: { x: 500, y: 650 } });
 		await page.evaluate(() => document.activeElement.blur());
 		await page.evaluate(() => window.dispatchEvent(new Event('focus')));
@@ -100,6 +100,43 @@ describe('page frame', () => {
 });
 
 describe('sizes and colours', () => {
+	test("the box's hint looks as the box's own placeholder would, and goes with the first letter", async () => {
+		const { page, close } = await openLauncher(state);
+		await waitForRowKeys(page, ['app-101', 'app-102', 'app-103', 'app-104']);
+		const box = searchBox(page);
+		const bar = page.locator('div:has(> input[aria-placeholder$="検索..."])');
+		assert.equal(await box.getAttribute('placeholder'), null);
+		assert.equal(await page.locator('.search-hint').textContent(), 'アプリを検索...');
+		// The caret blinks: the pictures are taken without it.
+		await box.evaluate((el) => (el.style.caretColor = 'transparent'));
+		await settle(page);
+		const drawn = await bar.screenshot();
+		// The same bar with the hint taken away and the box's own placeholder.
+		await page.evaluate(() => {
+			document.querySelector('.search-hint').style.visibility = 'hidden';
+			const input = document.querySelector('input[aria-placeholder$="検索..."]');
+			input.classList.add('placeholder:text-muted-foreground');
+			input.placeholder = input.getAttribute('aria-placeholder');
+		});
+		await settle(page);
+		assert.ok(
+			drawn.equals(await bar.screenshot()),
+			'the hint is drawn where and as the placeholder would be'
+		);
+		await page.evaluate(() => {
+			const input = document.querySelector('input[aria-placeholder$="検索..."]');
+			input.removeAttribute('placeholder');
+			document.querySelector('.search-hint').style.visibility = '';
+		});
+		await page.keyboard.type('f');
+		await page.waitForFunction(() => document.querySelector('.search-hint') === null);
+		await page.keyboard.press('Backspace');
+		await page.locator('.search-hint').waitFor();
+		await page.keyboard.press('Tab');
+		assert.equal(await page.locator('.search-hint').textContent(), 'ファイルを検索...');
+		await close();
+	});
+
 	test('search bar, search box, buttons and page container', async () => {
 		const { page, close } = await openLauncher(state, { viewport: { width: 1600, height: 700 } });
 		await waitForRowKeys(page, ['app-101', 'app-102', 'app-103', 'app-104']);
@@ -109,7 +146,7 @@ describe('sizes and colours', () => {
 		});
 		assert.deepEqual(container, { width: 1400, left: 100, height: 700, bg: 'rgb(9, 9, 11)' });
 
-		const bar = await page.$eval('input[placeholder$="検索..."]', (input) => {
+		const bar = await page.$eval('input[aria-placeholder$="検索..."]', (input) => {
 			const bar = input.parentElement.parentElement;
 			const s = getComputedStyle(bar);
 			const list = bar.parentElement;
@@ -128,7 +165,7 @@ describe('sizes and colours', () => {
 			frame: 64,
 			input: { height: 56, size: '20px' }
 		});
-		const input = await css(page, 'input[placeholder$="検索..."]', [
+		const input = await css(page, 'input[aria-placeholder$="検索..."]', [
 			'border-top-width',
 			'outline-style',
 			'background-color'
@@ -138,7 +175,7 @@ describe('sizes and colours', () => {
 			'outline-style': 'none',
 			'background-color': 'rgba(0, 0, 0, 0)'
 		});
-		const icons = await page.$eval('input[placeholder$="検索..."]', (input) =>
+		const icons = await page.$eval('input[aria-placeholder$="検索..."]', (input) =>
 			[input.previousElementSibling, document.querySelector('button[title="設定"] svg')].map(
 				(svg) => svg.getBoundingClientRect().width
 			)

@@ -66,7 +66,7 @@ async function onTab(label, state = {}) {
 async function recordTasks(page) {
 	await page.evaluate(() => {
 		window.__boxTasks = [];
-		const box = document.querySelector('input[placeholder$="検索..."]');
+		const box = document.querySelector('input[aria-placeholder$="検索..."]');
 		box.addEventListener('input', () => {
 			const value = box.value;
 			// Only the answers of the window list, which the tests delay; the
@@ -97,7 +97,7 @@ describe('letter hold', () => {
 				const prefix = t.typed.slice(0, i);
 				await page.keyboard.type(t.typed[i - 1]);
 				await page.waitForFunction(
-					(want) => document.querySelector('input[placeholder$="検索..."]').value === want,
+					(want) => document.querySelector('input[aria-placeholder$="検索..."]').value === want,
 					prefix
 				);
 				await waitForRowKeys(page, t.rows[prefix]);
@@ -138,7 +138,7 @@ describe('letter hold', () => {
 		await host.set({ fail: { get_snippets: 'unreadable' } });
 		await page.keyboard.type('greet');
 		await page.waitForFunction(
-			() => document.querySelector('input[placeholder$="検索..."]').value === 'greet'
+			() => document.querySelector('input[aria-placeholder$="検索..."]').value === 'greet'
 		);
 		await waitForRowKeys(page, []);
 		assert.deepEqual(consoleErrors, []);
@@ -152,7 +152,7 @@ describe('letter hold', () => {
 		await host.set({ delay: { get_clipboard_history: [300, 2, 1, 3, 0, 2, 1, 0, 2, 1] } });
 		await page.keyboard.type('mop the f');
 		await page.waitForFunction(
-			() => document.querySelector('input[placeholder$="検索..."]').value === 'mop the f'
+			() => document.querySelector('input[aria-placeholder$="検索..."]').value === 'mop the f'
 		);
 		await waitForRowKeys(page, ['clip-mop the floor']);
 		await page.waitForTimeout(400); // the late answer for "m" has come by now
@@ -165,11 +165,15 @@ describe('letter hold', () => {
 		const { page, host, close } = await onTab('Apps');
 		await host.set({ delay: { app_get_open_windows: 3 } });
 		await page.keyboard.type('mzo');
-		await page.waitForFunction(() => document.querySelector('input[placeholder$="検索..."]').value === 'mzo');
+		await page.waitForFunction(
+			() => document.querySelector('input[aria-placeholder$="検索..."]').value === 'mzo'
+		);
 		await page.keyboard.press('ArrowLeft');
 		await page.keyboard.press('Shift+ArrowLeft'); // selects the z
 		await page.keyboard.type('Z');
-		await page.waitForFunction(() => document.querySelector('input[placeholder$="検索..."]').value === 'mZo');
+		await page.waitForFunction(
+			() => document.querySelector('input[aria-placeholder$="検索..."]').value === 'mZo'
+		);
 		const caret = await searchBox(page).evaluate((el) => [el.selectionStart, el.selectionEnd]);
 		assert.deepEqual(caret, [2, 2]);
 		await page.keyboard.press('Control+z');

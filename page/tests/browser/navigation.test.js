@@ -272,7 +272,7 @@ describe('page-level keys and wheel', () => {
 		const placeholders = [];
 		for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab']) {
 			await page.keyboard.press(key);
-			placeholders.push(await searchBox(page).getAttribute('placeholder'));
+			placeholders.push(await searchBox(page).getAttribute('aria-placeholder'));
 			assert.equal(await searchBox(page).evaluate((el) => el === document.activeElement), true);
 		}
 		assert.deepEqual(placeholders, [
@@ -379,7 +379,7 @@ describe('page-level keys and wheel', () => {
 		await pause(page, 100);
 		assert.equal(await host.get('hidden'), false);
 		assert.equal(await host.count('clipboard.writeText'), 0);
-		assert.equal(await searchBox(page).getAttribute('placeholder'), 'クリップボードを検索...');
+		assert.equal(await searchBox(page).getAttribute('aria-placeholder'), 'クリップボードを検索...');
 		assert.equal(await selectedIndex(page), 0);
 		// The window regaining the focus puts it into the search box even now.
 		await page.evaluate(() => window.dispatchEvent(new Event('focus')));

@@ -360,6 +360,40 @@ describe('showing the launcher', () => {
 		});
 	}
 
+	test('rows that Escape took away are back before the next showing, which draws no empty list', async () => {
+		const { page, host, close } = await openLauncher({ windows, snippets, clipboard });
+		await tab(page, 'Clipboard');
+		const all = clipboard.map((t) => `clip-${t}`);
+		await waitForRowKeys(page, all);
+		const before = await host.count('get_clipboard_history');
+		// Escape with the query already empty: the rows go, the window hides.
+		await searchBox(page).press('Escape');
+		await page.waitForFunction(() => window.__kavriDouble.hidden);
+		assert.deepEqual(await rowKeys(page), []);
+		await setShown(page, false);
+		await waitForRowKeys(page, all);
+		assert.equal(await host.count('get_clipboard_history'), before + 1, 'one fetch while hidden');
+		// The showing's own refresh is slow: the rows stay until it comes.
+		await host.set({ delay: { get_clipboard_history: 300 }, clipboard: ['new copy', ...clipboard] });
+		await page.evaluate(() => {
+			window.__emptyLists = 0;
+			new MutationObserver(() => {
+				if (!document.querySelector('[role=listbox] [role=option]')) window.__emptyLists++;
+			}).observe(document.body, { subtree: true, childList: true });
+		});
+		await setShown(page, true);
+		await waitForRowKeys(
+			page,
+			['new copy', ...clipboard].map((t) => `clip-${t}`)
+		);
+		assert.equal(await page.evaluate(() => window.__emptyLists), 0, 'the list was never empty');
+		assert.equal(
+			await page.$eval('[role=option][data-selected]', (el) => el.getAttribute('aria-posinset')),
+			'1'
+		);
+		await close();
+	});
+
 	test('a tab the host asks for is shown once, at the next showing', async () => {
 		const { page, host, close } = await openLauncher({ windows, snippets });
 		await waitForRowKeys(page, ['app-11', 'app-12', 'app-13']);
@@ -367,13 +401,13 @@ describe('showing the launcher', () => {
 		await host.set({ requestedTab: 'snippets' });
 		await setShown(page, true);
 		await waitForRowKeys(page, ['snippet-Greeting', 'snippet-Address', 'snippet-Sig']);
-		assert.equal(await searchBox(page).getAttribute('placeholder'), 'スニペットを検索...');
+		assert.equal(await searchBox(page).getAttribute('aria-placeholder'), 'スニペットを検索...');
 		await tab(page, 'Web');
 		await setShown(page, false);
 		await setShown(page, true);
 		await host.waitForAnswers('take_requested_tab', 2);
 		await pause(page, 100);
-		assert.equal(await searchBox(page).getAttribute('placeholder'), 'Webで検索...');
+		assert.equal(await searchBox(page).getAttribute('aria-placeholder'), 'Webで検索...');
 		await close();
 	});
 });
