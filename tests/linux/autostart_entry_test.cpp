@@ -1,4 +1,4 @@
-#include "autostart_entry.h"
+#include "autostart_entry_linux.h"
 
 #include "product.h"
 #include "scratch_home.h"

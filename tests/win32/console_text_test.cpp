@@ -4,7 +4,7 @@
 #include "console_text_win32.h"
 
 #include "helper_process.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "helper_process.h"
 #include "row_icons.h"
 #include "shell_icon_win32.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // written named in the error.
 #include "helper_process.h"
 #include "log_file_win32.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "product.h"
 #include "utf8_path.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "window_list.h"
 
 #include "helper_process.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "opener.h"
 
 #include "helper_process.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "windows_error_win32.h"
 
 #include <gtest/gtest.h>

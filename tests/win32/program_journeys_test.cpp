@@ -21,7 +21,7 @@
 #include "page_assets.h"
 #include "scripted_web_view.h"
 #include "tray_clicks.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "win32_test_support.h"
 
 #include <gtest/gtest.h>

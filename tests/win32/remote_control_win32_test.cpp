@@ -5,7 +5,7 @@
 
 #include "event_loop.h"
 #include "product.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "win32_test_support.h"
 
 #include <gtest/gtest.h>

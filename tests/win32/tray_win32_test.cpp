@@ -5,7 +5,7 @@
 #include "notify_icon_win32.h"
 #include "tray.h"
 #include "tray_clicks.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

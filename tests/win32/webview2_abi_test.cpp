@@ -3,7 +3,7 @@
 // and not only as a refused QueryInterface on real Windows.
 #include "webview2_abi_win32.h"
 
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // the real one, which only real Windows can show).
 #include "webview2_win32.h"
 
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

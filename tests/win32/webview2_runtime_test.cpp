@@ -4,7 +4,7 @@
 // side by side never see each other's.
 #include "webview2_win32.h"
 
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

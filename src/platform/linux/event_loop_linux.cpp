@@ -1,6 +1,6 @@
 #include "event_loop.h"
 
-#include "desktop_session.h"
+#include "desktop_session_linux.h"
 #include "log.h"
 #include "startup_environment_linux.h"
 #include "web_view_linux.h"

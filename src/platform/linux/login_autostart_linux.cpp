@@ -1,7 +1,7 @@
 // The session starts what the XDG autostart folder holds.
 #include "login_autostart.h"
 
-#include "autostart_entry.h"
+#include "autostart_entry_linux.h"
 #include "utf8_path.h"
 
 namespace kavri::platform {

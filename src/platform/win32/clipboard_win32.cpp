@@ -9,7 +9,7 @@
 
 #include "log.h"
 #include "message_window_win32.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>

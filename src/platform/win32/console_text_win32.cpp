@@ -1,6 +1,6 @@
 #include "console_text_win32.h"
 
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 #include "log.h"
 #include "message_window_win32.h"
 #include "notify_icon_win32.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <windows.h>
 

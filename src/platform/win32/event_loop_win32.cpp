@@ -8,7 +8,7 @@
 #include "log_file_win32.h"
 #include "message_window_win32.h"
 #include "product.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>

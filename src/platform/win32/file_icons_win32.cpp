@@ -6,7 +6,7 @@
 #include "log.h"
 #include "row_icons.h"
 #include "shell_icon_win32.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #include "launcher_window_win32.h"
 #include "log.h"
 #include "page_settled.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 
 #include "log.h"
 #include "product.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>

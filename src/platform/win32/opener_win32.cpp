@@ -3,7 +3,7 @@
 // The program calls it off the main thread (a queue of its own).
 #include "opener.h"
 
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>

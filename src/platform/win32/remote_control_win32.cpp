@@ -8,7 +8,7 @@
 #include "event_loop.h"
 #include "log.h"
 #include "product.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "windows_error_win32.h"
 
 #include <windows.h>

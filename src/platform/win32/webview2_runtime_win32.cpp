@@ -1,6 +1,6 @@
 #include "webview2_runtime_win32.h"
 
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <string_view>
 #include <utility>

@@ -8,7 +8,7 @@
 
 #include "log.h"
 #include "product.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <objbase.h>
 #include <shlobj.h>

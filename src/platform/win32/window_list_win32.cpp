@@ -4,7 +4,7 @@
 
 #include "log.h"
 #include "row_icons.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 #include "window_rules.h"
 #include "windows_error_win32.h"
 

@@ -1,6 +1,6 @@
 #include "windows_error_win32.h"
 
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <cstdio>
 

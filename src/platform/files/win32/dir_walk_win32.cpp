@@ -4,7 +4,7 @@
 // links apart without another call. Each folder keeps its own UTF-16 path,
 // so that a name that is not valid UTF-16 is still entered as it is.
 #include "folder_reading.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <windows.h>
 

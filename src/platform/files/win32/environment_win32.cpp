@@ -2,7 +2,7 @@
 // SetEnvironmentVariableW and the C runtime's _wputenv both change; the C
 // runtime's _wgetenv would miss the first.
 #include "environment.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <windows.h>
 

@@ -9,7 +9,7 @@
 #include "file_io.h"
 #include "temporary_names.h"
 #include "utf8_path.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 #include <windows.h>
 

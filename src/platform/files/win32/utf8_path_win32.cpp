@@ -2,7 +2,7 @@
 // ill-formed input (a name with an unpaired surrogate, which NTFS allows),
 // so the conversion goes through wide_text, which repairs instead.
 #include "utf8_path.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 namespace kavri {
 

@@ -1,4 +1,4 @@
-#include "autostart_entry.h"
+#include "autostart_entry_linux.h"
 
 #include "data_dir.h"
 #include "environment.h"

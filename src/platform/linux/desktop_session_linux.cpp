@@ -1,4 +1,4 @@
-#include "desktop_session.h"
+#include "desktop_session_linux.h"
 
 #include "log.h"
 
