@@ -6,7 +6,7 @@
 // The trees are made once under `folder` (default: <temp>/kavri-search-bench)
 // and reused by later runs.
 
-#include "file_search.h"
+#include "core/file_search.h"
 
 #include <spawn.h>
 #include <sys/resource.h>

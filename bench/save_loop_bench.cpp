@@ -1,8 +1,8 @@
 // Saves snippets one after another, COUNT times or until killed: the victim
 // of the kill -9 run in bench/heavy_data. Uses the HOME it is given.
 //   build/bench/save_loop_bench [COUNT]
-#include "log.h"
-#include "snippets.h"
+#include "core/log.h"
+#include "core/snippets.h"
 
 #include <cstdlib>
 #include <string>

@@ -8,7 +8,7 @@ endif()
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
 file(WRITE ${OUTPUT} "// Generated from icons/32x32.rgba by cmake/embed_window_icon.cmake. Do not edit.
-#include \"window_icon.h\"
+#include \"platform/window_icon.h\"
 
 namespace kavri::platform {
 const std::array<unsigned char, 4096> default_window_icon_rgba{

@@ -5,15 +5,15 @@
 //   tools/with-display build/bench/bridge_growth_bench [CALLS]
 // Shapes of call: greet through window.__kavri, get_snippets through it
 // (40 snippets stored), and the bare message handler with the same text.
-#include "clipboard_history.h"
-#include "commands.h"
-#include "event_loop.h"
-#include "host_commands.h"
-#include "launcher_window.h"
-#include "linux/launcher_window_linux.h"
-#include "page_requests.h"
+#include "app/host_commands.h"
+#include "app/page_requests.h"
+#include "core/clipboard_history.h"
+#include "core/commands.h"
+#include "core/snippets.h"
 #include "page_script.h"
-#include "snippets.h"
+#include "platform/event_loop.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/launcher_window_linux.h"
 
 #include <gtk/gtk.h>
 

@@ -4,13 +4,13 @@
 // between ticks while the call is out is the stall. "inline" answers every
 // call on the main thread, the way the bridge did before the work queues.
 //   tools/with-display build/bench/bridge_stall_bench [FILES] [MEGABYTES] [queues|inline]
-#include "commands.h"
-#include "host_commands.h"
-#include "launcher_window.h"
-#include "linux/launcher_window_linux.h"
-#include "page_bridge.h"
-#include "page_requests.h"
+#include "app/host_commands.h"
+#include "app/page_requests.h"
+#include "core/commands.h"
+#include "core/page_bridge.h"
 #include "page_script.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/launcher_window_linux.h"
 
 #include <gtk/gtk.h>
 

@@ -4,8 +4,8 @@
 // was transferred. Then the resident memory after a 50 MB copy, which is
 // too large to be recorded.
 //   tools/with-display build/bench/clipboard_watcher_bench [SECONDS] [MEGABYTES]
-#include "clipboard.h"
-#include "clipboard_history.h"
+#include "core/clipboard_history.h"
+#include "platform/clipboard.h"
 
 #include <gtk/gtk.h>
 #include <sys/resource.h>

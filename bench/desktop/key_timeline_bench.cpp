@@ -21,14 +21,14 @@
 // before each press (past the caret's blinking, say), and
 // KEY_TIMELINE_AFTER=SCRIPT runs in the page after the presses.
 // Nothing is asserted.
-#include "clipboard_history.h"
-#include "event_loop.h"
-#include "host_commands.h"
-#include "json_text.h"
-#include "launcher_window.h"
-#include "linux/launcher_window_linux.h"
-#include "page_requests.h"
+#include "app/host_commands.h"
+#include "app/page_requests.h"
+#include "core/clipboard_history.h"
+#include "core/json_text.h"
 #include "page_script.h"
+#include "platform/event_loop.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/launcher_window_linux.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -8,16 +8,16 @@
 // saves each, 10 unless given), a file search over SEARCH_DIR (/usr unless
 // given), and a call whose argument is 50 MB of text. Every run gets an
 // empty HOME.
-#include "clipboard_history.h"
-#include "commands.h"
-#include "event_loop.h"
-#include "host_commands.h"
-#include "launcher_actions.h"
-#include "launcher_window.h"
-#include "linux/launcher_window_linux.h"
-#include "page_requests.h"
+#include "app/host_commands.h"
+#include "app/launcher_actions.h"
+#include "app/page_requests.h"
+#include "core/clipboard_history.h"
+#include "core/commands.h"
+#include "core/snippets.h"
 #include "page_script.h"
-#include "snippets.h"
+#include "platform/event_loop.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/launcher_window_linux.h"
 
 #include <gtk/gtk.h>
 

@@ -1,10 +1,10 @@
 // Time of one listing of the open windows with 50 application windows on
 // the desktop, bare and as the app_get_open_windows command answers it.
 //   tools/with-display build/bench/open_windows_bench [WINDOWS] [ROUNDS]
-#include "clipboard_history.h"
-#include "commands.h"
-#include "host_commands.h"
-#include "window_list.h"
+#include "app/host_commands.h"
+#include "core/clipboard_history.h"
+#include "core/commands.h"
+#include "platform/window_list.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

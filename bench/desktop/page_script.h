@@ -2,8 +2,8 @@
 // turning meanwhile, so that the page's calls reach the host and come back.
 #pragma once
 
-#include "launcher_window.h"
-#include "linux/launcher_window_linux.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/launcher_window_linux.h"
 
 #include <gtk/gtk.h>
 

@@ -4,10 +4,10 @@
 // (the store's, as the command's also rebuilds the tray menu) and the answer
 // right after it, and the answer after the file was changed
 // by another program. Run: build/bench/snippets_command_bench [snippets] [calls]
-#include "clipboard_history.h"
-#include "commands.h"
-#include "host_commands.h"
-#include "snippets.h"
+#include "app/host_commands.h"
+#include "core/clipboard_history.h"
+#include "core/commands.h"
+#include "core/snippets.h"
 
 #include <algorithm>
 #include <chrono>

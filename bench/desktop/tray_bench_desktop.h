@@ -4,7 +4,7 @@
 // they measure with.
 #pragma once
 
-#include "snippets.h"
+#include "core/snippets.h"
 
 #include <gtk/gtk.h>
 #include <signal.h>

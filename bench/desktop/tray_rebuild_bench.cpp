@@ -9,11 +9,11 @@
 // "first build" is the first rebuild for the count, over the menu of the
 // previous count.
 //   tools/with-display build/bench/tray_rebuild_bench [SAVES] [COUNT...]
-#include "clipboard_history.h"
-#include "commands.h"
-#include "host_commands.h"
-#include "launcher_actions.h"
-#include "snippets.h"
+#include "app/host_commands.h"
+#include "app/launcher_actions.h"
+#include "core/clipboard_history.h"
+#include "core/commands.h"
+#include "core/snippets.h"
 #include "tray_bench_desktop.h"
 
 #include <gtk/gtk.h>

@@ -9,12 +9,12 @@
 // menu the tray had before the submenu was bounded, for comparison (counts
 // above --full-up-to are skipped there).
 //   tools/with-display build/bench/tray_submenu_bench [--full-up-to N] [COUNT...]
-#include "json_text.h"
-#include "launcher_actions.h"
-#include "snippets.h"
-#include "tray.h"
+#include "app/launcher_actions.h"
+#include "core/json_text.h"
+#include "core/snippets.h"
+#include "core/tray_menu.h"
+#include "platform/tray.h"
 #include "tray_bench_desktop.h"
-#include "tray_menu.h"
 
 #include <gtk/gtk.h>
 #include <sys/wait.h>

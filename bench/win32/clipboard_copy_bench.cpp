@@ -8,8 +8,8 @@
 // CPU the process used while nothing was copied. Nothing is asserted.
 //   cmake -B build-win -DKAVRI_BUILD_BENCH=ON && cmake --build build-win --target clipboard_copy_bench
 //   tools/with-display tools/wine-run build-win/bench/clipboard_copy_bench.exe [COPIES]
-#include "clipboard.h"
-#include "clipboard_history.h"
+#include "core/clipboard_history.h"
+#include "platform/clipboard.h"
 
 #include <windows.h>
 

@@ -9,7 +9,7 @@
 // how often the process's threads woke up, which shows a poll however cheap.
 //   cmake -B build-win -DKAVRI_BUILD_BENCH=ON && cmake --build build-win --target clipboard_idle_bench
 //   tools/with-display bench/win32/clipboard_idle [SECONDS]
-#include "clipboard.h"
+#include "platform/clipboard.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // makes a few windows that are left out).
 //   tools/with-display tools/wine-run build-win/bench/open_windows_bench.exe [WINDOWS] [ROUNDS]
 // The helper is found at ..\tests\kavri_window_helper.exe from the bench.
-#include "window_list.h"
+#include "platform/window_list.h"
 
 #include "helper_process.h"
 

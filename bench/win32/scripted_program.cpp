@@ -9,10 +9,10 @@
 //       machine without the runtime
 //   scripted_program.exe --focus-holder      a small window that only holds the
 //       focus: wine sees keys only while a window of its own has the X focus
-#include "application.h"
-#include "launcher_window.h"
-#include "launcher_window_win32.h"
-#include "page_assets.h"
+#include "app/application.h"
+#include "core/page_assets.h"
+#include "platform/launcher_window.h"
+#include "platform/win32/launcher_window_win32.h"
 #include "scripted_web_view.h"
 
 #include <windows.h>

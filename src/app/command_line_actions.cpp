@@ -1,10 +1,10 @@
-#include "command_line_actions.h"
+#include "app/command_line_actions.h"
 
-#include "installation.h"
-#include "log.h"
-#include "login_autostart.h"
-#include "product.h"
-#include "remote_control.h"
+#include "core/log.h"
+#include "core/product.h"
+#include "platform/installation.h"
+#include "platform/login_autostart.h"
+#include "platform/remote_control.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // the resident program.
 #pragma once
 
-#include "command_line.h"
+#include "core/command_line.h"
 
 #include <optional>
 

@@ -7,10 +7,10 @@
 // milliseconds: a desktop's key binding for `kavri --toggle` pays only for
 // what it uses. The exec keeps the process, so whoever started kavri keeps
 // its id, and argv[0], which names the program to GTK, is passed on as it is.
-#include "application.h"
-#include "command_line.h"
-#include "command_line_actions.h"
-#include "installation.h"
+#include "app/application.h"
+#include "app/command_line_actions.h"
+#include "core/command_line.h"
+#include "platform/installation.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 // The commands that the page may call, by name.
 #pragma once
 
-#include "clipboard_history.h"
-#include "commands.h"
-#include "page_requests.h"
+#include "app/page_requests.h"
+#include "core/clipboard_history.h"
+#include "core/commands.h"
 
 #include <vector>
 

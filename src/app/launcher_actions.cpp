@@ -1,16 +1,16 @@
-#include "launcher_actions.h"
+#include "app/launcher_actions.h"
 
-#include "app_settings.h"
-#include "clipboard.h"
-#include "desktop_notification.h"
-#include "event_loop.h"
-#include "hotkey.h"
-#include "launcher_window.h"
-#include "log.h"
-#include "shortcut.h"
-#include "snippets.h"
-#include "tray.h"
-#include "tray_menu.h"
+#include "core/app_settings.h"
+#include "core/log.h"
+#include "core/shortcut.h"
+#include "core/snippets.h"
+#include "core/tray_menu.h"
+#include "platform/clipboard.h"
+#include "platform/desktop_notification.h"
+#include "platform/event_loop.h"
+#include "platform/hotkey.h"
+#include "platform/launcher_window.h"
+#include "platform/tray.h"
 
 #include <atomic>
 #include <utility>

@@ -2,8 +2,8 @@
 // launcher window, the tray menu and the registered hotkey.
 #pragma once
 
-#include "event_loop.h"
-#include "tray_menu.h"
+#include "core/tray_menu.h"
+#include "platform/event_loop.h"
 
 #include <expected>
 #include <string>

@@ -1,9 +1,9 @@
-#include "page_requests.h"
+#include "app/page_requests.h"
 
-#include "clipboard.h"
-#include "event_loop.h"
-#include "page_bridge.h"
-#include "shell_operations.h"
+#include "core/page_bridge.h"
+#include "core/shell_operations.h"
+#include "platform/clipboard.h"
+#include "platform/event_loop.h"
 
 #include <exception>
 #include <utility>

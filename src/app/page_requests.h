@@ -2,10 +2,10 @@
 // may run, so that nothing slow happens on the main thread.
 #pragma once
 
-#include "commands.h"
-#include "launcher_window.h"
-#include "page_bridge.h"
-#include "work_queue.h"
+#include "app/work_queue.h"
+#include "core/commands.h"
+#include "core/page_bridge.h"
+#include "platform/launcher_window.h"
 
 #include <cstddef>
 #include <expected>

@@ -1,6 +1,6 @@
-#include "work_queue.h"
+#include "app/work_queue.h"
 
-#include "log.h"
+#include "core/log.h"
 
 #include <exception>
 #include <string>

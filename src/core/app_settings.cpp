@@ -1,11 +1,11 @@
-#include "app_settings.h"
+#include "core/app_settings.h"
 
-#include "data_dir.h"
-#include "data_file.h"
-#include "data_problems.h"
-#include "file_io.h"
-#include "log.h"
-#include "utf8_path.h"
+#include "core/data_dir.h"
+#include "core/data_file.h"
+#include "core/data_problems.h"
+#include "core/log.h"
+#include "platform/files/file_io.h"
+#include "platform/files/utf8_path.h"
 
 #include <limits>
 #include <system_error>

@@ -1,7 +1,7 @@
 // The settings record, its file form and the settings store.
 #pragma once
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 #include <cstdint>
 #include <expected>

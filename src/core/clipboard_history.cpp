@@ -1,6 +1,6 @@
-#include "clipboard_history.h"
+#include "core/clipboard_history.h"
 
-#include "unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The command table and argument decoding of the page-to-host interface.
 #pragma once
 
-#include "app_settings.h"
-#include "json_text.h"
-#include "snippets.h"
+#include "core/app_settings.h"
+#include "core/json_text.h"
+#include "core/snippets.h"
 
 #include <cstdint>
 #include <expected>

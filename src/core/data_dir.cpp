@@ -1,10 +1,10 @@
-#include "data_dir.h"
+#include "core/data_dir.h"
 
-#include "environment.h"
-#include "file_io.h"
-#include "log.h"
-#include "unicode_text.h"
-#include "utf8_path.h"
+#include "core/log.h"
+#include "core/unicode_text.h"
+#include "platform/files/environment.h"
+#include "platform/files/file_io.h"
+#include "platform/files/utf8_path.h"
 
 #include <string_view>
 #include <system_error>

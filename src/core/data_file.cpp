@@ -1,8 +1,8 @@
-#include "data_file.h"
+#include "core/data_file.h"
 
-#include "data_problems.h"
-#include "log.h"
-#include "utf8_path.h"
+#include "core/data_problems.h"
+#include "core/log.h"
+#include "platform/files/utf8_path.h"
 
 #include <ctime>
 #include <system_error>

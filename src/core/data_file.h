@@ -4,7 +4,7 @@
 // first, and an unusable file is kept beside itself instead of replaced.
 #pragma once
 
-#include "file_io.h"
+#include "platform/files/file_io.h"
 
 #include <cstddef>
 #include <expected>

@@ -1,7 +1,7 @@
-#include "data_problems.h"
+#include "core/data_problems.h"
 
-#include "log.h"
-#include "utf8_path.h"
+#include "core/log.h"
+#include "platform/files/utf8_path.h"
 
 #include <map>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "file_search.h"
+#include "core/file_search.h"
 
-#include "dir_walk.h"
-#include "unicode_text.h"
-#include "utf8_path.h"
+#include "core/unicode_text.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/utf8_path.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
-#include "installed_app.h"
+#include "core/installed_app.h"
 
-#include "row_icons.h"
+#include "core/row_icons.h"
 
 #include <algorithm>
 #include <array>

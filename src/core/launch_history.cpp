@@ -1,10 +1,10 @@
-#include "launch_history.h"
+#include "core/launch_history.h"
 
-#include "data_dir.h"
-#include "data_file.h"
-#include "file_io.h"
-#include "json_text.h"
-#include "unicode_text.h"
+#include "core/data_dir.h"
+#include "core/data_file.h"
+#include "core/json_text.h"
+#include "core/unicode_text.h"
+#include "platform/files/file_io.h"
 
 #include <algorithm>
 #include <mutex>

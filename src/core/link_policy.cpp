@@ -1,4 +1,4 @@
-#include "link_policy.h"
+#include "core/link_policy.h"
 
 #include <algorithm>
 #include <cctype>

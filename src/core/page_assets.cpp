@@ -1,6 +1,6 @@
-#include "page_assets.h"
+#include "core/page_assets.h"
 
-#include "unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <brotli/decode.h>
 

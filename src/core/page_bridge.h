@@ -3,7 +3,7 @@
 // view backend supplies only the way a text is posted to the host.
 #pragma once
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 #include <expected>
 #include <string>

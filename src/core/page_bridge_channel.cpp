@@ -1,6 +1,6 @@
-#include "page_bridge_channel.h"
+#include "core/page_bridge_channel.h"
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 namespace kavri {
 

@@ -1,4 +1,4 @@
-#include "page_settled.h"
+#include "core/page_settled.h"
 
 namespace kavri {
 

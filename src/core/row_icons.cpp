@@ -1,4 +1,4 @@
-#include "row_icons.h"
+#include "core/row_icons.h"
 
 #include <deque>
 #include <list>

@@ -1,6 +1,6 @@
-#include "shell_operations.h"
+#include "core/shell_operations.h"
 
-#include "commands.h"
+#include "core/commands.h"
 
 namespace kavri {
 

@@ -2,7 +2,7 @@
 // table: hiding its own window and putting a text on the clipboard.
 #pragma once
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 #include <expected>
 #include <string>

@@ -1,7 +1,7 @@
 // The snippet record, its file form and the snippet store.
 #pragma once
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 #include <cstdint>
 #include <expected>

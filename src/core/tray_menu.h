@@ -2,7 +2,7 @@
 // item does when it is chosen.
 #pragma once
 
-#include "snippets.h"
+#include "core/snippets.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
@@ -6,7 +6,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
-#include "log.h"
+#include "core/log.h"
 
 #include <algorithm>
 #include <cstdint>

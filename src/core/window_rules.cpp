@@ -1,6 +1,6 @@
-#include "window_rules.h"
+#include "core/window_rules.h"
 
-#include "unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace kavri {
 

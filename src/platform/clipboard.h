@@ -1,7 +1,7 @@
 // The system clipboard as text.
 #pragma once
 
-#include "clipboard_history.h"
+#include "core/clipboard_history.h"
 
 #include <expected>
 #include <memory>

@@ -1,8 +1,8 @@
 // System-wide key combinations.
 #pragma once
 
-#include "event_loop.h"
-#include "shortcut.h"
+#include "core/shortcut.h"
+#include "platform/event_loop.h"
 
 #include <expected>
 #include <functional>

@@ -1,7 +1,7 @@
 // The applications installed on the desktop, which the Apps tab can start.
 #pragma once
 
-#include "installed_app.h"
+#include "core/installed_app.h"
 
 #include <expected>
 #include <string>

@@ -1,7 +1,7 @@
 // The launcher window "main" and the web view with the page inside it.
 #pragma once
 
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 #include <expected>
 #include <functional>

@@ -1,7 +1,7 @@
 // The tray icon "main_tray" and its menu.
 #pragma once
 
-#include "tray_menu.h"
+#include "core/tray_menu.h"
 
 #include <expected>
 #include <string>

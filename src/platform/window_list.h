@@ -1,7 +1,7 @@
 // The desktop's open application windows.
 #pragma once
 
-#include "open_window_info.h"
+#include "core/open_window_info.h"
 
 #include <cstdint>
 #include <expected>

@@ -1,15 +1,15 @@
 // The command table as the page calls it, on the null desktop: what each
 // command answers, what it stores, and how it refuses arguments it cannot
 // use. The web view's own tests keep what needs the real page and bridge.
-#include "host_commands.h"
+#include "app/host_commands.h"
 
-#include "app_settings.h"
-#include "clipboard_history.h"
-#include "desktop_state_null.h"
-#include "hotkey.h"
-#include "launcher_actions.h"
-#include "launcher_window.h"
-#include "utf8_path.h"
+#include "app/launcher_actions.h"
+#include "core/app_settings.h"
+#include "core/clipboard_history.h"
+#include "platform/files/utf8_path.h"
+#include "platform/hotkey.h"
+#include "platform/launcher_window.h"
+#include "platform/null/desktop_state_null.h"
 
 #include "scratch_home.h"
 

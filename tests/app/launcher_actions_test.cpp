@@ -1,16 +1,16 @@
 // The hotkey, the tray and the commands as the program wires them, on the
 // null desktop: what each did is read off the backend's state, and a
 // refusal staged there shows whether the failure is logged.
-#include "launcher_actions.h"
+#include "app/launcher_actions.h"
 
-#include "app_settings.h"
-#include "data_dir.h"
-#include "desktop_state_null.h"
-#include "event_loop.h"
-#include "host_commands.h"
-#include "hotkey.h"
-#include "installed_apps.h"
-#include "launcher_window.h"
+#include "app/host_commands.h"
+#include "core/app_settings.h"
+#include "core/data_dir.h"
+#include "platform/event_loop.h"
+#include "platform/hotkey.h"
+#include "platform/installed_apps.h"
+#include "platform/launcher_window.h"
+#include "platform/null/desktop_state_null.h"
 
 #include "scratch_home.h"
 

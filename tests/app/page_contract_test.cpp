@@ -3,10 +3,10 @@
 // tests/contract/page_calls.json, which the page's own test holds host.ts
 // to), run in the host's command table; and the settings the page assumes
 // before it has loaded any are the host's defaults.
-#include "app_settings.h"
-#include "desktop_state_null.h"
-#include "host_commands.h"
-#include "installed_apps.h"
+#include "app/host_commands.h"
+#include "core/app_settings.h"
+#include "platform/installed_apps.h"
+#include "platform/null/desktop_state_null.h"
 
 #include "scratch_home.h"
 

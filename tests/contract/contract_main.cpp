@@ -1,6 +1,6 @@
 // main() of the contract tests: the desktop is opened once, as the program
 // does, and every test runs with a fresh, empty HOME.
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // under wine. Defining create_launcher_window here keeps the program's
 // WebView2 version of it out of the link; everything else in the window is
 // the backend's. The tests play the page's part through the view's events.
-#include "json_text.h"
-#include "launcher_window.h"
-#include "launcher_window_win32.h"
-#include "page_assets.h"
+#include "core/json_text.h"
+#include "core/page_assets.h"
 #include "page_side.h"
+#include "platform/launcher_window.h"
+#include "platform/win32/launcher_window_win32.h"
 #include "scripted_web_view.h"
 #include "win32_test_support.h"
 

@@ -1,10 +1,10 @@
 // On Linux the page is the real one, in WebKitGTK: the call goes through
 // window.__kavri as the page's own code makes it.
+#include "core/json_text.h"
 #include "desktop_test_support.h"
-#include "json_text.h"
-#include "launcher_window.h"
-#include "linux/launcher_window_linux.h"
 #include "page_side.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/launcher_window_linux.h"
 
 #include <glib.h>
 

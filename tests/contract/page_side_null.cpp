@@ -1,8 +1,8 @@
 // The null backend's window has no page: the call reaches the handler the
 // window was given as the page's script would send it.
-#include "desktop_state_null.h"
-#include "json_text.h"
+#include "core/json_text.h"
 #include "page_side.h"
+#include "platform/null/desktop_state_null.h"
 
 #include <optional>
 #include <utility>

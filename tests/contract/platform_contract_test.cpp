@@ -2,17 +2,17 @@
 // against the platform headers: the same tests run on the Linux desktop
 // (under a private display), on the null one, and on Windows under wine.
 // Only the page's side of the bridge is each backend's own (page_side.h).
-#include "clipboard.h"
-#include "event_loop.h"
-#include "hotkey.h"
-#include "installed_apps.h"
-#include "json_text.h"
-#include "launcher_window.h"
-#include "page_bridge.h"
+#include "core/json_text.h"
+#include "core/page_bridge.h"
 #include "page_side.h"
-#include "remote_control.h"
-#include "tray.h"
-#include "window_list.h"
+#include "platform/clipboard.h"
+#include "platform/event_loop.h"
+#include "platform/hotkey.h"
+#include "platform/installed_apps.h"
+#include "platform/launcher_window.h"
+#include "platform/remote_control.h"
+#include "platform/tray.h"
+#include "platform/window_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app_settings.h"
+#include "core/app_settings.h"
 
-#include "data_dir.h"
+#include "core/data_dir.h"
 #include "scratch_home.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "clipboard_history.h"
+#include "core/clipboard_history.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "data_dir.h"
-#include "snippets.h"
+#include "core/data_dir.h"
+#include "core/snippets.h"
 
+#include "platform/files/utf8_path.h"
 #include "scratch_home.h"
-#include "utf8_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A data file that cannot be used is told once per version of the file, and
 // again, with where the original went, when a save keeps it aside.
-#include "app_settings.h"
-#include "data_problems.h"
-#include "snippets.h"
+#include "core/app_settings.h"
+#include "core/data_problems.h"
+#include "core/snippets.h"
 
 #include "scratch_home.h"
 

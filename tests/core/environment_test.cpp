@@ -1,7 +1,7 @@
-#include "environment.h"
+#include "platform/files/environment.h"
 
+#include "core/unicode_text.h"
 #include "scratch_home.h"
-#include "unicode_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "file_io.h"
+#include "platform/files/file_io.h"
 
-#include "data_file.h"
+#include "core/data_file.h"
+#include "platform/files/temporary_names.h"
 #include "scratch_home.h"
-#include "temporary_names.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

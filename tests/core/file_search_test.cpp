@@ -1,6 +1,6 @@
-#include "file_search.h"
+#include "core/file_search.h"
 
-#include "utf8_path.h"
+#include "platform/files/utf8_path.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

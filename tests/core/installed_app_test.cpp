@@ -1,4 +1,4 @@
-#include "installed_app.h"
+#include "core/installed_app.h"
 
 #include <gtest/gtest.h>
 

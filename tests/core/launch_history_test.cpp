@@ -1,4 +1,4 @@
-#include "launch_history.h"
+#include "core/launch_history.h"
 
 #include "scratch_home.h"
 

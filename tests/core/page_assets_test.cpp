@@ -1,4 +1,4 @@
-#include "page_assets.h"
+#include "core/page_assets.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>

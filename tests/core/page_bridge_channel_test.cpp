@@ -1,6 +1,6 @@
-#include "page_bridge_channel.h"
+#include "core/page_bridge_channel.h"
 
-#include "page_bridge.h"
+#include "core/page_bridge.h"
 
 #include <gtest/gtest.h>
 

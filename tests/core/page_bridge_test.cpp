@@ -1,4 +1,4 @@
-#include "page_bridge.h"
+#include "core/page_bridge.h"
 
 #include <gtest/gtest.h>
 

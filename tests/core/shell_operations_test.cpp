@@ -1,4 +1,4 @@
-#include "shell_operations.h"
+#include "core/shell_operations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The snippet list kept in memory between calls: it must answer exactly as
 // a fresh read would, whatever another program did to the file meanwhile.
-#include "snippets.h"
+#include "core/snippets.h"
 
 #include "scratch_home.h"
 

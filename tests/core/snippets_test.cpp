@@ -1,4 +1,4 @@
-#include "snippets.h"
+#include "core/snippets.h"
 
 #include "scratch_home.h"
 

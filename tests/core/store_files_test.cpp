@@ -1,8 +1,8 @@
 // The settings and the snippet stores keep their files in one way: each case
 // runs on both stores and on every way a store changes its file.
-#include "app_settings.h"
-#include "file_io.h"
-#include "snippets.h"
+#include "core/app_settings.h"
+#include "core/snippets.h"
+#include "platform/files/file_io.h"
 
 #include "scratch_home.h"
 

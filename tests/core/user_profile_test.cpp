@@ -1,10 +1,10 @@
 // Where a Windows user's data lives: HOME is usually not set there, and the
 // data folder is then .kavri in the user's profile folder (USERPROFILE),
 // which is where the default Desktop entry of the settings points too.
-#include "app_settings.h"
-#include "data_dir.h"
+#include "core/app_settings.h"
+#include "core/data_dir.h"
+#include "platform/files/utf8_path.h"
 #include "scratch_home.h"
-#include "utf8_path.h"
 
 #include <gtest/gtest.h>
 

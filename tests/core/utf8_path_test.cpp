@@ -1,6 +1,6 @@
-#include "utf8_path.h"
+#include "platform/files/utf8_path.h"
 
-#include "file_io.h"
+#include "platform/files/file_io.h"
 #include "scratch_home.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The stores in another process, with system calls made to fail by the
 // fault-injection shim, and two processes saving at once.
-#include "app_settings.h"
-#include "snippets.h"
+#include "core/app_settings.h"
+#include "core/snippets.h"
 
 #include "scratch_home.h"
 

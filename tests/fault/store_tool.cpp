@@ -4,8 +4,8 @@
 //   store_tool save-snippet <title> | delete-snippet <title> | save-settings <shortcut>
 //   store_tool save-snippets <prefix> <count>   (prints how many were acknowledged)
 // A save prints "ok" or "error: <text>" and exits 0 or 1.
-#include "app_settings.h"
-#include "snippets.h"
+#include "core/app_settings.h"
+#include "core/snippets.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Any bytes as a request path over a small page table: with index.html in
 // the table every path is answered, the answer decompresses to its file,
 // and the key of a failure is valid UTF-8.
-#include "page_assets.h"
-#include "unicode_text.h"
+#include "core/page_assets.h"
+#include "core/unicode_text.h"
 
 #include <brotli/encode.h>
 

@@ -2,8 +2,8 @@
 // when it is a JSON object with a known kind, a string name and args, that
 // what was decoded, sent again, decodes to the same, and that a shell
 // operation is granted only under its exact name.
-#include "page_bridge.h"
-#include "shell_operations.h"
+#include "core/page_bridge.h"
+#include "core/shell_operations.h"
 
 #include <cstddef>
 #include <cstdint>

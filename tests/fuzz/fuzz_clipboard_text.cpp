@@ -1,8 +1,8 @@
 // Any bytes as a clipboard owner's text, in either encoding: the result is
 // valid UTF-8, valid UTF-8 comes through unchanged, a repaired text needs
 // no further repair, and Latin-1 keeps one character per byte.
-#include "clipboard_history.h"
-#include "unicode_text.h"
+#include "core/clipboard_history.h"
+#include "core/unicode_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any JSON as the arguments of a few commands built from the decoders, and
 // any other bytes as a command name. Checks that a call fails exactly when
 // an argument is not of its kind, and that every failure is a JSON string.
-#include "commands.h"
+#include "core/commands.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Any bytes as settings.json: reading never crashes, and a usable file
 // written back (pretty or compact) reads as the same record.
-#include "app_settings.h"
+#include "core/app_settings.h"
 
 #include <cstddef>
 #include <cstdint>

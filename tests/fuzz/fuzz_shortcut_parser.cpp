@@ -1,7 +1,7 @@
 // Any text as a stored shortcut: parsing never crashes; a text that parses
 // names known modifiers and a key, parses the same in any ASCII case, and
 // its combination written back in canonical names parses to itself.
-#include "shortcut.h"
+#include "core/shortcut.h"
 
 #include <cctype>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Any bytes as snippets.json: reading never crashes, and a usable list
 // written back (pretty or compact) reads as the same list.
-#include "snippets.h"
+#include "core/snippets.h"
 
 #include <cstddef>
 #include <cstdint>

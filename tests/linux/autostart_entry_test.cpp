@@ -1,6 +1,6 @@
-#include "autostart_entry_linux.h"
+#include "platform/linux/autostart_entry_linux.h"
 
-#include "product.h"
+#include "core/product.h"
 #include "scratch_home.h"
 
 #include <gtest/gtest.h>

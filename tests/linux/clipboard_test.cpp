@@ -1,4 +1,4 @@
-#include "clipboard.h"
+#include "platform/clipboard.h"
 
 #include "desktop_test_support.h"
 

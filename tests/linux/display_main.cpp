@@ -1,7 +1,7 @@
 // main() of the display tests: every test of this program runs with a fresh,
 // empty HOME (and XDG folders below it) on the display that
 // tools/with-display provides, with GTK initialised the way the program does.
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "file_icons.h"
+#include "platform/file_icons.h"
 
 #include <gtest/gtest.h>
 

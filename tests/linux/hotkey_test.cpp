@@ -1,7 +1,7 @@
-#include "hotkey.h"
+#include "platform/hotkey.h"
 
 #include "desktop_test_support.h"
-#include "linux/x11_error_trap_linux.h"
+#include "platform/linux/x11_error_trap_linux.h"
 #include "shortcut_presses.h"
 
 namespace kavri::platform {

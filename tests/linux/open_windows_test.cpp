@@ -1,6 +1,6 @@
-#include "row_icons.h"
-#include "row_icons_linux.h"
-#include "window_list.h"
+#include "core/row_icons.h"
+#include "platform/linux/row_icons_linux.h"
+#include "platform/window_list.h"
 
 #include "desktop_test_support.h"
 

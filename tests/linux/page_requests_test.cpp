@@ -1,8 +1,8 @@
 // The page's messages through PageRequests with a table of stand-in
 // commands, one of which blocks until the test lets it go: what may answer
 // meanwhile, what must wait, and where everything runs.
+#include "app/page_requests.h"
 #include "desktop_test_support.h"
-#include "page_requests.h"
 
 #include <atomic>
 #include <future>

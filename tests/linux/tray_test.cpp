@@ -3,11 +3,11 @@
 // change the menu and what a click copies is tested on the null backend
 // (tests/app/launcher_actions_test.cpp); here, that what a tray host reads
 // and clicks follows.
-#include "launcher_actions.h"
+#include "app/launcher_actions.h"
 
-#include "clipboard.h"
-#include "data_dir.h"
-#include "host_commands.h"
+#include "app/host_commands.h"
+#include "core/data_dir.h"
+#include "platform/clipboard.h"
 
 #include "desktop_test_support.h"
 

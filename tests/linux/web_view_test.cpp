@@ -3,18 +3,18 @@
 // tested on the null backend (tests/app/host_commands_test.cpp); here, what
 // needs the real view: the page's dialogs, answers crossing the bridge, the
 // page's files and what the view lets the page do.
-#include "app_settings.h"
-#include "clipboard_history.h"
-#include "data_dir.h"
+#include "app/host_commands.h"
+#include "app/page_requests.h"
+#include "core/app_settings.h"
+#include "core/clipboard_history.h"
+#include "core/data_dir.h"
+#include "core/installed_app.h"
+#include "core/page_bridge.h"
+#include "core/row_icons.h"
 #include "desktop_test_support.h"
-#include "host_commands.h"
-#include "installed_app.h"
-#include "launcher_window.h"
-#include "linux/launcher_window_linux.h"
-#include "linux/row_icons_linux.h"
-#include "page_bridge.h"
-#include "page_requests.h"
-#include "row_icons.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/launcher_window_linux.h"
+#include "platform/linux/row_icons_linux.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, ...) would clash with its names.

@@ -3,8 +3,8 @@
 // KavriTest. GIO reads XDG_DATA_DIRS and the language once, so this program
 // sets them up before anything else runs.
 #include "desktop_test_support.h"
-#include "event_loop.h"
-#include "installed_apps.h"
+#include "platform/event_loop.h"
+#include "platform/installed_apps.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Writes the bridge script the Windows program gives its page, built from
 // the same functions, so that the page's browser tests run the real one.
 //   kavri_webview2_bridge_script OUTPUT.js
-#include "page_bridge.h"
-#include "page_bridge_channel.h"
+#include "core/page_bridge.h"
+#include "core/page_bridge_channel.h"
 
 #include <cstdio>
 #include <fstream>

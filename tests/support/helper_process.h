@@ -2,7 +2,7 @@
 // waiting for the files they write.
 #pragma once
 
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // is unset, and both come back as they were when the test ends.
 #pragma once
 
-#include "environment.h"
-#include "utf8_path.h"
+#include "platform/files/environment.h"
+#include "platform/files/utf8_path.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // wine.
 #pragma once
 
-#include "web_view_engine_win32.h"
+#include "platform/win32/web_view_engine_win32.h"
 
 #include <windows.h>
 

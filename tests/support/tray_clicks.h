@@ -4,7 +4,7 @@
 // program's journeys.
 #pragma once
 
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 #include "win32_test_support.h"
 
 #include <windows.h>

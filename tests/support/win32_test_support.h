@@ -3,7 +3,7 @@
 // machine wine runs on, and a window of the test's own that holds the focus.
 #pragma once
 
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 #include <gtest/gtest.h>
 

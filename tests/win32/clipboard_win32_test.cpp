@@ -1,7 +1,7 @@
 // The Win32 clipboard under wine, against the X clipboard of the private
 // display: texts that X programs copy reach the history through wine, and
 // what the program writes is what X programs paste.
-#include "clipboard.h"
+#include "platform/clipboard.h"
 
 #include "host_side.h"
 

@@ -1,10 +1,10 @@
 // Text for a console: through WriteConsoleW into a real console of wine's
 // (the characters read back from its buffer), and left to the C stream when
 // the stream is a pipe or a file, as under ctest.
-#include "console_text_win32.h"
+#include "platform/win32/console_text_win32.h"
 
 #include "helper_process.h"
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
-#include "message_window_win32.h"
+#include "platform/win32/message_window_win32.h"
 #include "win32_test_support.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "hotkey.h"
+#include "platform/hotkey.h"
 
-#include "hotkey_keys_win32.h"
+#include "platform/win32/hotkey_keys_win32.h"
 #include "shortcut_presses.h"
 #include "win32_test_support.h"
 

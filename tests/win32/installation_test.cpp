@@ -1,6 +1,6 @@
 // Where the running program is, as the autostart entry needs it: also from
 // a folder whose path is longer than MAX_PATH, with letters outside ASCII.
-#include "installation.h"
+#include "platform/installation.h"
 
 #include "helper_process.h"
 

@@ -1,13 +1,13 @@
 // The Start menu's shortcuts as installed applications, under wine: the test
 // makes its shortcuts in the prefix's own Start menu folders (names of this
 // process's own, removed after) and starts one of them.
-#include "installed_apps.h"
+#include "platform/installed_apps.h"
 
-#include "file_icons.h"
+#include "core/row_icons.h"
 #include "helper_process.h"
-#include "row_icons.h"
-#include "shell_icon_win32.h"
-#include "wide_text_win32.h"
+#include "platform/file_icons.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/shell_icon_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The launcher window on Win32 with a scripted view in it: a real window of
 // wine's, and the view's side played by the test.
-#include "event_loop.h"
-#include "launcher_window.h"
-#include "launcher_window_win32.h"
-#include "page_assets.h"
-#include "page_bridge.h"
-#include "page_bridge_channel.h"
+#include "core/page_assets.h"
+#include "core/page_bridge.h"
+#include "core/page_bridge_channel.h"
+#include "platform/event_loop.h"
+#include "platform/launcher_window.h"
+#include "platform/win32/launcher_window_win32.h"
 #include "scripted_web_view.h"
 
 #include <gtest/gtest.h>

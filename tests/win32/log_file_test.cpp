@@ -2,8 +2,8 @@
 // moved aside once it would pass its limit, and a file that cannot be
 // written named in the error.
 #include "helper_process.h"
-#include "log_file_win32.h"
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/log_file_win32.h"
 
 #include <gtest/gtest.h>
 

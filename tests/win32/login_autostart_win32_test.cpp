@@ -1,10 +1,10 @@
 // `kavri --autostart on|off` on Windows: the value in the user's Run key that
 // makes Windows start the program at login.
-#include "login_autostart.h"
+#include "platform/login_autostart.h"
 
-#include "product.h"
-#include "utf8_path.h"
-#include "wide_text_win32.h"
+#include "core/product.h"
+#include "platform/files/utf8_path.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

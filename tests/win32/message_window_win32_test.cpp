@@ -1,4 +1,4 @@
-#include "message_window_win32.h"
+#include "platform/win32/message_window_win32.h"
 
 #include "win32_test_support.h"
 

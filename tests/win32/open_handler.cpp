@@ -3,7 +3,7 @@
 // KAVRI_OPEN_RECORD, as UTF-8 lines: "parent PID", then each argument after
 // the program name. The parent shows whether anything (a command
 // interpreter) stood between the opener and the handler.
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 // The window list and activation against the real windows of a second wine
 // process (kavri_window_helper), which reports its own activations.
-#include "window_list.h"
+#include "platform/window_list.h"
 
 #include "helper_process.h"
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The opener against handlers registered for a file type and a URL scheme
 // of the tests' own (kavri_open_handler, which records how it was started).
-#include "opener.h"
+#include "platform/opener.h"
 
 #include "helper_process.h"
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <gtest/gtest.h>
 

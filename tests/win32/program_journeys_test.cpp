@@ -9,19 +9,19 @@
 // per process): run_application keeps the main thread in its event loop,
 // and a driver thread walks the journey, reaching the main thread only
 // through run_on_main_thread, as the services' own threads do.
-#include "application.h"
-#include "event_loop.h"
+#include "app/application.h"
+#include "core/json_text.h"
+#include "core/page_assets.h"
 #include "helper_process.h"
 #include "host_side.h"
-#include "json_text.h"
-#include "launcher_window.h"
-#include "launcher_window_win32.h"
-#include "log_file_win32.h"
-#include "opener.h"
-#include "page_assets.h"
+#include "platform/event_loop.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/launcher_window.h"
+#include "platform/opener.h"
+#include "platform/win32/launcher_window_win32.h"
+#include "platform/win32/log_file_win32.h"
 #include "scripted_web_view.h"
 #include "tray_clicks.h"
-#include "wide_text_win32.h"
 #include "win32_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // `kavri --toggle` and its siblings under wine: a request sent from another
 // process reaches the running copy's handler on its main thread, a second
 // copy leaves the first in place, and the sender says why when it cannot.
-#include "remote_control.h"
+#include "platform/remote_control.h"
 
-#include "event_loop.h"
-#include "product.h"
-#include "wide_text_win32.h"
+#include "core/product.h"
+#include "platform/event_loop.h"
+#include "platform/files/win32/wide_text_win32.h"
 #include "win32_test_support.h"
 
 #include <gtest/gtest.h>

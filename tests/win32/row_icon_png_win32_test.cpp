@@ -1,4 +1,4 @@
-#include "row_icon_png_win32.h"
+#include "platform/win32/row_icon_png_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 //     console (start it with one of its own) while its loop runs
 //   kavri_win32_stop_probe wait   runs its loop until stopped; the event
 //     "kavri stop probe <process id>" is set when it is about to run
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
 // The tray icon and its menu under wine, driven the way a user drives them
 // (tray_clicks.h).
-#include "desktop_notification.h"
-#include "message_window_win32.h"
-#include "notify_icon_win32.h"
-#include "tray.h"
+#include "platform/desktop_notification.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/tray.h"
+#include "platform/win32/message_window_win32.h"
+#include "platform/win32/notify_icon_win32.h"
 #include "tray_clicks.h"
-#include "wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

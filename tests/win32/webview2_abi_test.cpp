@@ -1,9 +1,9 @@
 // The interface ids of webview2_abi_win32.h as the public ABI writes them: each id
 // is declared as numbers split by hand from that text, so a slip shows here
 // and not only as a refused QueryInterface on real Windows.
-#include "webview2_abi_win32.h"
+#include "platform/win32/webview2_abi_win32.h"
 
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

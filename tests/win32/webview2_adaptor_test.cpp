@@ -3,9 +3,9 @@
 // asks of them and let the test raise the runtime's events. It shows what
 // the adaptor does with the runtime (not whether the declared slots match
 // the real one, which only real Windows can show).
-#include "webview2_win32.h"
+#include "platform/win32/webview2_win32.h"
 
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // wine, with stand-ins for the runtime's browser DLL and for the loader. The
 // registrations live under scratch keys of this test's own, so tests running
 // side by side never see each other's.
-#include "webview2_win32.h"
+#include "platform/win32/webview2_win32.h"
 
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <gtest/gtest.h>
 

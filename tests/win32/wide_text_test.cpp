@@ -1,6 +1,6 @@
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
-#include "unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // where activation is certain under wine. EXTRA more plain titled windows
 // ("TAG extra N") are made for the bench. The window "hung" stops answering
 // for a minute once it is posted WM_APP + 1. Ends after two minutes at most.
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <windows.h>
 

@@ -3,9 +3,9 @@
 // reads the folders (folder_reading.h). A folder that vanishes or refuses
 // access mid-walk only ends that folder, where std::filesystem's recursive
 // iterator gives up on the whole walk.
-#include "dir_walk.h"
+#include "platform/files/dir_walk.h"
 
-#include "folder_reading.h"
+#include "platform/files/folder_reading.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // The portable half of file_io.h: how temporary files are named, and the
 // lock's ownership.
-#include "file_io.h"
-#include "temporary_names.h"
+#include "platform/files/file_io.h"
+#include "platform/files/temporary_names.h"
 
-#include "utf8_path.h"
+#include "platform/files/utf8_path.h"
 
 #include <algorithm>
 #include <atomic>

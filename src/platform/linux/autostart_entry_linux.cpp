@@ -1,10 +1,10 @@
-#include "autostart_entry_linux.h"
+#include "platform/linux/autostart_entry_linux.h"
 
-#include "data_dir.h"
-#include "environment.h"
-#include "file_io.h"
-#include "product.h"
-#include "utf8_path.h"
+#include "core/data_dir.h"
+#include "core/product.h"
+#include "platform/files/environment.h"
+#include "platform/files/file_io.h"
+#include "platform/files/utf8_path.h"
 
 #include <system_error>
 

@@ -3,10 +3,10 @@
 // says the CLIPBOARD selection changed hands, and only then transfers the
 // text: a copy is seen at once, a large text sitting on the clipboard is
 // read once, and an idle clipboard costs no wake-ups at all.
-#include "clipboard.h"
+#include "platform/clipboard.h"
 
-#include "log.h"
-#include "owned_handles_linux.h"
+#include "core/log.h"
+#include "platform/linux/owned_handles_linux.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

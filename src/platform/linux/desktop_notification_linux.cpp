@@ -1,11 +1,11 @@
 // org.freedesktop.Notifications.Notify, called asynchronously through GDBus.
 // libnotify's notify_notification_show is a synchronous call that would
 // block the main loop for as long as the server takes to answer.
-#include "desktop_notification.h"
+#include "platform/desktop_notification.h"
 
-#include "log.h"
-#include "owned_handles_linux.h"
-#include "product.h"
+#include "core/log.h"
+#include "core/product.h"
+#include "platform/linux/owned_handles_linux.h"
 
 #include <gio/gio.h>
 

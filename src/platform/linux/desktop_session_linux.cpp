@@ -1,6 +1,6 @@
-#include "desktop_session_linux.h"
+#include "platform/linux/desktop_session_linux.h"
 
-#include "log.h"
+#include "core/log.h"
 
 #include <cstdlib>
 #include <string>

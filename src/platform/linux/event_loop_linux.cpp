@@ -1,9 +1,9 @@
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
-#include "desktop_session_linux.h"
-#include "log.h"
-#include "startup_environment_linux.h"
-#include "web_view_linux.h"
+#include "core/log.h"
+#include "platform/linux/desktop_session_linux.h"
+#include "platform/linux/startup_environment_linux.h"
+#include "platform/linux/web_view_linux.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>

@@ -1,4 +1,4 @@
-#include "ewmh_window_facts_linux.h"
+#include "platform/linux/ewmh_window_facts_linux.h"
 
 #include <algorithm>
 #include <string_view>

@@ -2,7 +2,7 @@
 // Apps tab's rule asks about.
 #pragma once
 
-#include "window_rules.h"
+#include "core/window_rules.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "file_icons.h"
+#include "platform/file_icons.h"
 
-#include "owned_handles_linux.h"
-#include "row_icons_linux.h"
+#include "platform/linux/owned_handles_linux.h"
+#include "platform/linux/row_icons_linux.h"
 
 #include <gio/gio.h>
 

@@ -1,9 +1,9 @@
 // Global key combinations on X11: passive grabs on the root window of a
 // private connection, whose events reach the GLib main loop through its fd.
-#include "hotkey.h"
+#include "platform/hotkey.h"
 
-#include "owned_handles_linux.h"
-#include "x11_error_trap_linux.h"
+#include "platform/linux/owned_handles_linux.h"
+#include "platform/linux/x11_error_trap_linux.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

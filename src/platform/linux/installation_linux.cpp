@@ -1,6 +1,6 @@
-#include "installation.h"
+#include "platform/installation.h"
 
-#include "product.h"
+#include "core/product.h"
 
 #include <string>
 #include <system_error>

@@ -1,12 +1,12 @@
 // Installed applications from the desktop entries GIO knows, listed on a
 // worker thread and listed again a little after GIO says they changed.
-#include "installed_apps.h"
+#include "platform/installed_apps.h"
 
-#include "event_loop.h"
-#include "launch_context_linux.h"
-#include "log.h"
-#include "owned_handles_linux.h"
-#include "row_icons_linux.h"
+#include "core/log.h"
+#include "platform/event_loop.h"
+#include "platform/linux/launch_context_linux.h"
+#include "platform/linux/owned_handles_linux.h"
+#include "platform/linux/row_icons_linux.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

@@ -1,7 +1,7 @@
-#include "launch_context_linux.h"
+#include "platform/linux/launch_context_linux.h"
 
-#include "event_loop.h"
-#include "startup_environment_linux.h"
+#include "platform/event_loop.h"
+#include "platform/linux/startup_environment_linux.h"
 
 #include <gdk/gdk.h>
 

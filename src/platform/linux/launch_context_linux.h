@@ -3,7 +3,7 @@
 // notification, and without the settings this program made for itself.
 #pragma once
 
-#include "owned_handles_linux.h"
+#include "platform/linux/owned_handles_linux.h"
 
 #include <gio/gio.h>
 

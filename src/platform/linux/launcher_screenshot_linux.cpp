@@ -1,8 +1,8 @@
 // A PNG of the launcher window once the page has drawn into it.
-#include "launcher_window.h"
-#include "launcher_window_linux.h"
-#include "owned_handles_linux.h"
-#include "page_settled.h"
+#include "core/page_settled.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/launcher_window_linux.h"
+#include "platform/linux/owned_handles_linux.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
-#include "launcher_window_linux.h"
+#include "platform/linux/launcher_window_linux.h"
 
-#include "event_loop.h"
-#include "launcher_window.h"
-#include "owned_handles_linux.h"
-#include "page_bridge.h"
-#include "web_view_linux.h"
-#include "window_icon.h"
+#include "core/page_bridge.h"
+#include "platform/event_loop.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/owned_handles_linux.h"
+#include "platform/linux/web_view_linux.h"
+#include "platform/window_icon.h"
 
 #include <gdk/gdkx.h>
 

@@ -1,8 +1,8 @@
 // The session starts what the XDG autostart folder holds.
-#include "login_autostart.h"
+#include "platform/login_autostart.h"
 
-#include "autostart_entry_linux.h"
-#include "utf8_path.h"
+#include "platform/files/utf8_path.h"
+#include "platform/linux/autostart_entry_linux.h"
 
 namespace kavri::platform {
 

@@ -1,9 +1,9 @@
 // Opening through GIO: the handler the desktop's MIME associations name,
 // started directly (never through a shell).
-#include "opener.h"
+#include "platform/opener.h"
 
-#include "launch_context_linux.h"
-#include "owned_handles_linux.h"
+#include "platform/linux/launch_context_linux.h"
+#include "platform/linux/owned_handles_linux.h"
 
 #include <gio/gio.h>
 

@@ -1,9 +1,9 @@
-#include "page_scheme_linux.h"
+#include "platform/linux/page_scheme_linux.h"
 
-#include "owned_handles_linux.h"
-#include "page_assets.h"
-#include "row_icons.h"
-#include "row_icons_linux.h"
+#include "core/page_assets.h"
+#include "core/row_icons.h"
+#include "platform/linux/owned_handles_linux.h"
+#include "platform/linux/row_icons_linux.h"
 
 #include <string>
 #include <utility>

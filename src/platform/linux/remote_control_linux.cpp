@@ -1,11 +1,11 @@
 // The remote control on D-Bus through GDBus: the program owns the name
 // asynchronously and exports one object with four methods; the command-line
 // side makes one synchronous call and exits.
-#include "remote_control.h"
+#include "platform/remote_control.h"
 
-#include "log.h"
-#include "owned_handles_linux.h"
-#include "product.h"
+#include "core/log.h"
+#include "core/product.h"
+#include "platform/linux/owned_handles_linux.h"
 
 #include <gio/gio.h>
 

@@ -1,10 +1,10 @@
-#include "row_icons_linux.h"
+#include "platform/linux/row_icons_linux.h"
 
-#include "event_loop.h"
-#include "launcher_window_linux.h"
-#include "log.h"
-#include "owned_handles_linux.h"
-#include "row_icons.h"
+#include "core/log.h"
+#include "core/row_icons.h"
+#include "platform/event_loop.h"
+#include "platform/linux/launcher_window_linux.h"
+#include "platform/linux/owned_handles_linux.h"
 
 #include <gtk/gtk.h>
 

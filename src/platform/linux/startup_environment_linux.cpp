@@ -1,4 +1,4 @@
-#include "startup_environment_linux.h"
+#include "platform/linux/startup_environment_linux.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // The tray icon through libayatana-appindicator (StatusNotifierItem with a
 // dbusmenu export, or the XEmbed tray when no host is watching).
-#include "tray.h"
+#include "platform/tray.h"
 
-#include "installation.h"
-#include "log.h"
-#include "owned_handles_linux.h"
-#include "product.h"
-#include "window_icon.h"
+#include "core/log.h"
+#include "core/product.h"
+#include "platform/installation.h"
+#include "platform/linux/owned_handles_linux.h"
+#include "platform/window_icon.h"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>

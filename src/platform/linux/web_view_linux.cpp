@@ -1,14 +1,14 @@
-#include "web_view_linux.h"
+#include "platform/linux/web_view_linux.h"
 
-#include "desktop_notification.h"
-#include "launcher_window.h"
-#include "link_policy.h"
-#include "log.h"
-#include "opener.h"
-#include "owned_handles_linux.h"
-#include "page_bridge.h"
-#include "page_recovery.h"
-#include "page_scheme_linux.h"
+#include "core/link_policy.h"
+#include "core/log.h"
+#include "core/page_bridge.h"
+#include "core/page_recovery.h"
+#include "platform/desktop_notification.h"
+#include "platform/launcher_window.h"
+#include "platform/linux/owned_handles_linux.h"
+#include "platform/linux/page_scheme_linux.h"
+#include "platform/opener.h"
 
 #include <fcntl.h>
 #include <glib/gstdio.h>

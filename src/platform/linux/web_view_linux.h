@@ -2,7 +2,7 @@
 // message handler and the navigation policy.
 #pragma once
 
-#include "launcher_window.h"
+#include "platform/launcher_window.h"
 
 #include <webkit2/webkit2.h>
 

@@ -1,16 +1,16 @@
 // The window manager's client list (EWMH) read over a private connection,
 // and activation through _NET_ACTIVE_WINDOW.
-#include "window_list.h"
+#include "platform/window_list.h"
 
-#include "event_loop.h"
-#include "ewmh_window_facts_linux.h"
-#include "log.h"
-#include "owned_handles_linux.h"
-#include "row_icons.h"
-#include "row_icons_linux.h"
-#include "unicode_text.h"
-#include "window_rules.h"
-#include "x11_error_trap_linux.h"
+#include "core/log.h"
+#include "core/row_icons.h"
+#include "core/unicode_text.h"
+#include "core/window_rules.h"
+#include "platform/event_loop.h"
+#include "platform/linux/ewmh_window_facts_linux.h"
+#include "platform/linux/owned_handles_linux.h"
+#include "platform/linux/row_icons_linux.h"
+#include "platform/linux/x11_error_trap_linux.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

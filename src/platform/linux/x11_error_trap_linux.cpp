@@ -1,4 +1,4 @@
-#include "x11_error_trap_linux.h"
+#include "platform/linux/x11_error_trap_linux.h"
 
 namespace kavri::platform {
 

@@ -2,9 +2,9 @@
 // clipboard, the program's own writes included; here the writes are the
 // only changes, so the watcher records them as they happen, on the writing
 // thread, for as long as the watcher lives.
-#include "clipboard.h"
+#include "platform/clipboard.h"
 
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 namespace kavri::platform {
 

@@ -1,7 +1,7 @@
 // Notifications are recorded; there is no server to show them.
-#include "desktop_notification.h"
+#include "platform/desktop_notification.h"
 
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 namespace kavri::platform {
 

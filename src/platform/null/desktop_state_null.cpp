@@ -1,4 +1,4 @@
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 namespace kavri::platform {
 

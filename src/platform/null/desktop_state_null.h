@@ -4,15 +4,15 @@
 // without a display, and a test can read what happened or stage a refusal.
 #pragma once
 
-#include "clipboard_history.h"
-#include "event_loop.h"
-#include "installed_app.h"
-#include "launcher_window.h"
-#include "open_window_info.h"
-#include "remote_control.h"
-#include "shortcut.h"
-#include "tray_menu.h"
-#include "window_rules.h"
+#include "core/clipboard_history.h"
+#include "core/installed_app.h"
+#include "core/open_window_info.h"
+#include "core/shortcut.h"
+#include "core/tray_menu.h"
+#include "core/window_rules.h"
+#include "platform/event_loop.h"
+#include "platform/launcher_window.h"
+#include "platform/remote_control.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 // A loop whose only events are the tasks other threads post to it. It ends
 // when exit_event_loop is asked for (before it runs, or by a task), or when
 // a stop signal arrives.
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,5 +1,5 @@
 // The in-memory desktop draws nothing, so it has no icons to give.
-#include "file_icons.h"
+#include "platform/file_icons.h"
 
 namespace kavri::platform {
 

@@ -1,6 +1,6 @@
-#include "hotkey.h"
+#include "platform/hotkey.h"
 
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 #include <algorithm>
 

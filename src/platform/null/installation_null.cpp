@@ -1,6 +1,6 @@
 // Without a desktop there is no installed tree to find, and no portable way
 // to name the running program's own file.
-#include "installation.h"
+#include "platform/installation.h"
 
 namespace kavri::platform {
 

@@ -1,7 +1,7 @@
 // The applications of the in-memory desktop; starting one only records it.
-#include "installed_apps.h"
+#include "platform/installed_apps.h"
 
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // A window that only remembers whether it is shown. There is no page in it:
 // the page counts as loaded at once, and nothing can be drawn for a
 // screenshot.
-#include "launcher_window.h"
+#include "platform/launcher_window.h"
 
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 namespace kavri::platform {
 

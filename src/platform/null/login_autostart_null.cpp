@@ -1,7 +1,7 @@
-#include "login_autostart.h"
+#include "platform/login_autostart.h"
 
-#include "desktop_state_null.h"
-#include "utf8_path.h"
+#include "platform/files/utf8_path.h"
+#include "platform/null/desktop_state_null.h"
 
 namespace kavri::platform {
 

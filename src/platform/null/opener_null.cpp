@@ -1,7 +1,7 @@
 // Opening only records the target: there is no handler to start.
-#include "opener.h"
+#include "platform/opener.h"
 
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 namespace kavri::platform {
 

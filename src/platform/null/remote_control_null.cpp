@@ -1,7 +1,7 @@
 // No session bus: the handler is kept, and no other copy can be reached.
-#include "remote_control.h"
+#include "platform/remote_control.h"
 
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 namespace kavri::platform {
 

@@ -1,8 +1,8 @@
 // The menu is kept as given; the icon has no gesture of its own, so the
 // "toggle" item is the only way to toggle from the tray.
-#include "tray.h"
+#include "platform/tray.h"
 
-#include "desktop_state_null.h"
+#include "platform/null/desktop_state_null.h"
 
 namespace kavri::platform {
 

@@ -1,7 +1,7 @@
-#include "window_list.h"
+#include "platform/window_list.h"
 
-#include "desktop_state_null.h"
-#include "window_rules.h"
+#include "core/window_rules.h"
+#include "platform/null/desktop_state_null.h"
 
 #include <algorithm>
 

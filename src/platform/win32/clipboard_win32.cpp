@@ -5,12 +5,12 @@
 // number moved, so a large text sitting on the clipboard is read once and an
 // idle program costs nothing. One look a second after the start catches a
 // text that was there before the watcher began listening.
-#include "clipboard.h"
+#include "platform/clipboard.h"
 
-#include "log.h"
-#include "message_window_win32.h"
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/message_window_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "console_text_win32.h"
+#include "platform/win32/console_text_win32.h"
 
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
 // Desktop notifications as balloons of the tray icon (shown as toasts by
 // Windows 10 and 11). Explorer takes the request and shows the balloon on
 // its own time, so the call returns at once.
-#include "desktop_notification.h"
+#include "platform/desktop_notification.h"
 
-#include "log.h"
-#include "message_window_win32.h"
-#include "notify_icon_win32.h"
-#include "wide_text_win32.h"
+#include "core/log.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/message_window_win32.h"
+#include "platform/win32/notify_icon_win32.h"
 
 #include <windows.h>
 

@@ -1,15 +1,15 @@
 // The main thread's Win32 message loop. The backend's hidden window carries
 // the loop's own messages: a wake-up for the tasks other threads post, an
 // exit asked for off the main thread, and the end of the session.
-#include "event_loop.h"
+#include "platform/event_loop.h"
 
-#include "console_text_win32.h"
-#include "log.h"
-#include "log_file_win32.h"
-#include "message_window_win32.h"
-#include "product.h"
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "core/product.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/console_text_win32.h"
+#include "platform/win32/log_file_win32.h"
+#include "platform/win32/message_window_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

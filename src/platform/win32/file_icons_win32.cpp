@@ -1,12 +1,12 @@
 // File rows show the shell's icon of their type, found from the name alone
 // (nothing is read). One icon per extension is made and kept; it is named
 // again on each use, so that it stays among the remembered sources.
-#include "file_icons.h"
+#include "platform/file_icons.h"
 
-#include "log.h"
-#include "row_icons.h"
-#include "shell_icon_win32.h"
-#include "wide_text_win32.h"
+#include "core/log.h"
+#include "core/row_icons.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/shell_icon_win32.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "hotkey_keys_win32.h"
+#include "platform/win32/hotkey_keys_win32.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // virtual-key code.
 #pragma once
 
-#include "shortcut.h"
+#include "core/shortcut.h"
 
 #include <windows.h>
 

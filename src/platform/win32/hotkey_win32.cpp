@@ -1,11 +1,11 @@
 // Global key combinations through RegisterHotKey on the backend's hidden
 // window: Windows posts WM_HOTKEY to the main thread, which owns it.
-#include "hotkey.h"
+#include "platform/hotkey.h"
 
-#include "hotkey_keys_win32.h"
-#include "log.h"
-#include "message_window_win32.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "platform/win32/hotkey_keys_win32.h"
+#include "platform/win32/message_window_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

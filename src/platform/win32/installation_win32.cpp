@@ -1,7 +1,7 @@
 // A Windows program is one self-contained file: its icon, version and
 // manifest are resources inside it, and it finds no data beside itself, so
 // there is no installed tree to look for.
-#include "installation.h"
+#include "platform/installation.h"
 
 #include <windows.h>
 

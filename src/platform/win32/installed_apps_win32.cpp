@@ -3,13 +3,13 @@
 // packaged applications of the shell's AppsFolder, read on a thread of
 // their own that reads them again a little after any of the folders changes.
 // The list goes out first with generic icons, then again with the shell's.
-#include "installed_apps.h"
+#include "platform/installed_apps.h"
 
-#include "log.h"
-#include "row_icons.h"
-#include "shell_icon_win32.h"
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "core/row_icons.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/shell_icon_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "launcher_screenshot_win32.h"
+#include "platform/win32/launcher_screenshot_win32.h"
 
-#include "launcher_window.h"
-#include "launcher_window_win32.h"
-#include "log.h"
-#include "page_settled.h"
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "core/page_settled.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/launcher_window.h"
+#include "platform/win32/launcher_window_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // page answers once it has settled.
 #pragma once
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 #include <optional>
 #include <string>

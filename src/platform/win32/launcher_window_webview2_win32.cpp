@@ -2,11 +2,11 @@
 // service and the page built into the program. Kept apart from the window
 // so that tests, which give it other parts, need neither WebView2 nor the
 // opener.
-#include "launcher_window.h"
-#include "launcher_window_win32.h"
-#include "opener.h"
-#include "page_assets.h"
-#include "web_view_engine_win32.h"
+#include "core/page_assets.h"
+#include "platform/launcher_window.h"
+#include "platform/opener.h"
+#include "platform/win32/launcher_window_win32.h"
+#include "platform/win32/web_view_engine_win32.h"
 
 #include <utility>
 

@@ -1,13 +1,13 @@
 // The launcher window "main": a top-level window without a frame that
 // holds the web view (web_view_win32.cpp), placed, sized and iconed as the
 // program's only window.
-#include "launcher_window_win32.h"
+#include "platform/win32/launcher_window_win32.h"
 
-#include "event_loop.h"
-#include "log.h"
-#include "web_view_win32.h"
-#include "window_icon_win32.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "platform/event_loop.h"
+#include "platform/win32/web_view_win32.h"
+#include "platform/win32/window_icon_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <dwmapi.h>
 

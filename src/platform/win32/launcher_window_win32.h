@@ -3,9 +3,9 @@
 // code that must reach the window itself.
 #pragma once
 
-#include "launcher_window.h"
-#include "page_assets.h"
-#include "web_view_engine_win32.h"
+#include "core/page_assets.h"
+#include "platform/launcher_window.h"
+#include "platform/win32/web_view_engine_win32.h"
 
 #include <windows.h>
 

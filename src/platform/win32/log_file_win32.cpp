@@ -1,9 +1,9 @@
-#include "log_file_win32.h"
+#include "platform/win32/log_file_win32.h"
 
-#include "log.h"
-#include "product.h"
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "core/product.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

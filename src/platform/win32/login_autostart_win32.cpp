@@ -1,11 +1,11 @@
 // Windows starts at login what the user's Run key lists: one value per
 // program, holding its command line.
-#include "login_autostart.h"
+#include "platform/login_autostart.h"
 
-#include "product.h"
-#include "utf8_path.h"
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "core/product.h"
+#include "platform/files/utf8_path.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

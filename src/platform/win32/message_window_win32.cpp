@@ -1,7 +1,7 @@
-#include "message_window_win32.h"
+#include "platform/win32/message_window_win32.h"
 
-#include "log.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <atomic>
 #include <unordered_map>

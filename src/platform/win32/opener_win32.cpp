@@ -1,10 +1,10 @@
 // Opening through ShellExecuteExW: Windows looks up the handler the way
 // Explorer does and starts it itself, with no command interpreter between.
 // The program calls it off the main thread (a queue of its own).
-#include "opener.h"
+#include "platform/opener.h"
 
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "page_server_win32.h"
+#include "platform/win32/page_server_win32.h"
 
-#include "log.h"
-#include "page_bridge.h"
-#include "row_icon_png_win32.h"
-#include "row_icons.h"
+#include "core/log.h"
+#include "core/page_bridge.h"
+#include "core/row_icons.h"
+#include "platform/win32/row_icon_png_win32.h"
 
 #include <string>
 #include <utility>

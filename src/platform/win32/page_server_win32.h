@@ -2,8 +2,8 @@
 // origin from the assets built into the program, and the rows' icons.
 #pragma once
 
-#include "page_assets.h"
-#include "web_view_engine_win32.h"
+#include "core/page_assets.h"
+#include "platform/win32/web_view_engine_win32.h"
 
 #include <span>
 #include <string_view>

@@ -3,13 +3,13 @@
 // window whose class is the application id, which `kavri --toggle` finds
 // with FindWindowExW and sends one WM_COPYDATA. The window belongs to the
 // main thread, so each request is handled there, as the hotkey is.
-#include "remote_control.h"
+#include "platform/remote_control.h"
 
-#include "event_loop.h"
-#include "log.h"
-#include "product.h"
-#include "wide_text_win32.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "core/product.h"
+#include "platform/event_loop.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "row_icon_png_win32.h"
+#include "platform/win32/row_icon_png_win32.h"
 
-#include "windows_error_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // A row's icon as a PNG file in memory, written by the system's encoder.
 #pragma once
 
-#include "row_icons.h"
+#include "core/row_icons.h"
 
 #include <expected>
 #include <string>

@@ -1,4 +1,4 @@
-#include "shell_icon_win32.h"
+#include "platform/win32/shell_icon_win32.h"
 
 #include <windows.h>
 

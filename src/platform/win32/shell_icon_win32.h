@@ -2,7 +2,7 @@
 // of a file type known from its name alone, as pixels for a row.
 #pragma once
 
-#include "row_icons.h"
+#include "core/row_icons.h"
 
 #include <optional>
 #include <string>

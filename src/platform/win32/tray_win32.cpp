@@ -1,13 +1,13 @@
 // The tray icon through Shell_NotifyIconW (version 4 of its callback) on the
 // backend's message window, and its menu through TrackPopupMenuEx.
-#include "tray.h"
+#include "platform/tray.h"
 
-#include "log.h"
-#include "message_window_win32.h"
-#include "notify_icon_win32.h"
-#include "wide_text_win32.h"
-#include "window_icon.h"
-#include "window_icon_win32.h"
+#include "core/log.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/message_window_win32.h"
+#include "platform/win32/notify_icon_win32.h"
+#include "platform/win32/window_icon_win32.h"
+#include "platform/window_icon.h"
 
 #include <windows.h>
 

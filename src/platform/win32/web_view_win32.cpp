@@ -1,16 +1,16 @@
-#include "web_view_win32.h"
+#include "platform/win32/web_view_win32.h"
 
-#include "desktop_notification.h"
-#include "event_loop.h"
-#include "json_text.h"
-#include "launcher_screenshot_win32.h"
-#include "link_policy.h"
-#include "log.h"
-#include "page_bridge.h"
-#include "page_bridge_channel.h"
-#include "page_recovery.h"
-#include "page_server_win32.h"
-#include "windows_error_win32.h"
+#include "core/json_text.h"
+#include "core/link_policy.h"
+#include "core/log.h"
+#include "core/page_bridge.h"
+#include "core/page_bridge_channel.h"
+#include "core/page_recovery.h"
+#include "platform/desktop_notification.h"
+#include "platform/event_loop.h"
+#include "platform/win32/launcher_screenshot_win32.h"
+#include "platform/win32/page_server_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 // handler), and loading the page again when the view's processes die.
 #pragma once
 
-#include "launcher_window_win32.h"
-#include "web_view_engine_win32.h"
+#include "platform/win32/launcher_window_win32.h"
+#include "platform/win32/web_view_engine_win32.h"
 
 #include <windows.h>
 

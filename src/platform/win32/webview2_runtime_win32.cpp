@@ -1,6 +1,6 @@
-#include "webview2_runtime_win32.h"
+#include "platform/win32/webview2_runtime_win32.h"
 
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <string_view>
 #include <utility>

@@ -5,8 +5,8 @@
 // file.
 #pragma once
 
-#include "webview2_abi_win32.h"
-#include "windows_error_win32.h"
+#include "platform/win32/webview2_abi_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

@@ -4,11 +4,11 @@
 // Implemented: [x] creation through the loader or the runtime  [x] settings  [x] bounds, visibility, focus
 //              [x] navigation after the document scripts  [x] messages both ways
 //              [x] navigation and new-window hooks  [x] the page's requests  [x] process failures
-#include "webview2_win32.h"
+#include "platform/win32/webview2_win32.h"
 
-#include "log.h"
-#include "product.h"
-#include "wide_text_win32.h"
+#include "core/log.h"
+#include "core/product.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <objbase.h>
 #include <shlobj.h>

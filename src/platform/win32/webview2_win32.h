@@ -3,9 +3,9 @@
 // of their own.
 #pragma once
 
-#include "web_view_engine_win32.h"
-#include "webview2_abi_win32.h"
-#include "webview2_runtime_win32.h"
+#include "platform/win32/web_view_engine_win32.h"
+#include "platform/win32/webview2_abi_win32.h"
+#include "platform/win32/webview2_runtime_win32.h"
 
 #include <expected>
 #include <memory>

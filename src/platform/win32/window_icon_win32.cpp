@@ -1,6 +1,6 @@
-#include "window_icon_win32.h"
+#include "platform/win32/window_icon_win32.h"
 
-#include "window_icon.h"
+#include "platform/window_icon.h"
 
 #include <cstddef>
 

@@ -1,12 +1,12 @@
 // The top-level windows that have a task bar button, found with EnumWindows,
 // and activation with SetForegroundWindow.
-#include "window_list.h"
+#include "platform/window_list.h"
 
-#include "log.h"
-#include "row_icons.h"
-#include "wide_text_win32.h"
-#include "window_rules.h"
-#include "windows_error_win32.h"
+#include "core/log.h"
+#include "core/row_icons.h"
+#include "core/window_rules.h"
+#include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "windows_error_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <cstdio>
 

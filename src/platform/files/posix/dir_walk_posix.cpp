@@ -1,7 +1,7 @@
 // The walker's folders read with the POSIX calls directly: the entry types
 // that readdir already reports let it skip a stat per entry, and a folder
 // below the start is opened relative to its parent's descriptor.
-#include "folder_reading.h"
+#include "platform/files/folder_reading.h"
 
 #include <dirent.h>
 #include <fcntl.h>

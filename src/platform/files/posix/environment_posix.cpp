@@ -1,4 +1,4 @@
-#include "environment.h"
+#include "platform/files/environment.h"
 
 #include <cstdlib>
 

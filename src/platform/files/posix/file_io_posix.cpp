@@ -1,8 +1,8 @@
 // The POSIX half of file_io.h: open/fsync/rename with the descriptors kept
 // in hand, so each step's error is the system's own.
-#include "file_io.h"
-#include "temporary_names.h"
-#include "utf8_path.h"
+#include "platform/files/file_io.h"
+#include "platform/files/temporary_names.h"
+#include "platform/files/utf8_path.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

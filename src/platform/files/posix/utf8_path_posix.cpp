@@ -1,5 +1,5 @@
 // A POSIX path is bytes; UTF-8 text and path names are the same bytes.
-#include "utf8_path.h"
+#include "platform/files/utf8_path.h"
 
 namespace kavri {
 

@@ -3,8 +3,8 @@
 // takes many entries per call, and each entry's attributes tell folders and
 // links apart without another call. Each folder keeps its own UTF-16 path,
 // so that a name that is not valid UTF-16 is still entered as it is.
-#include "folder_reading.h"
-#include "wide_text_win32.h"
+#include "platform/files/folder_reading.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // GetEnvironmentVariableW reads the process's own environment block, which
 // SetEnvironmentVariableW and the C runtime's _wputenv both change; the C
 // runtime's _wgetenv would miss the first.
-#include "environment.h"
-#include "wide_text_win32.h"
+#include "platform/files/environment.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <windows.h>
 

@@ -6,10 +6,10 @@
 // in the user's profile, which Windows already makes the user's own (with
 // SYSTEM and the administrators), so nothing is narrowed further here; where
 // the POSIX layer asks for "owner only", this layer asks for nothing.
-#include "file_io.h"
-#include "temporary_names.h"
-#include "utf8_path.h"
-#include "wide_text_win32.h"
+#include "platform/files/file_io.h"
+#include "platform/files/temporary_names.h"
+#include "platform/files/utf8_path.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <windows.h>
 

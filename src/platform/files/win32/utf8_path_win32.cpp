@@ -1,8 +1,8 @@
 // A Windows path is UTF-16. std::filesystem's own UTF-8 conversions throw on
 // ill-formed input (a name with an unpaired surrogate, which NTFS allows),
 // so the conversion goes through wide_text, which repairs instead.
-#include "utf8_path.h"
-#include "wide_text_win32.h"
+#include "platform/files/utf8_path.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 namespace kavri {
 

@@ -1,4 +1,4 @@
-#include "wide_text_win32.h"
+#include "platform/files/win32/wide_text_win32.h"
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
