@@ -73,8 +73,13 @@ void connect_standard_streams() {}
 bool init_desktop(int& argc, char**& argv) {
     if (!check_desktop_session()) return false;
     // The hotkey, window list and clipboard code talk X11 directly, so GTK
-    // must use X11 too (under a Wayland session that means XWayland).
-    gdk_set_allowed_backends("x11");
+    // must use X11 too (under a Wayland session that means XWayland). Set
+    // once: GDK keeps the text, and drops the earlier copy on a second call
+    // without freeing it (a desktop opened again after its shutdown).
+    [[maybe_unused]] static const bool backends_set = [] {
+        gdk_set_allowed_backends("x11");
+        return true;
+    }();
     set_startup_environment();
     // Answered while the toolkit starts.
     start_sandbox_check();
