@@ -4,7 +4,7 @@
 import json
 import time
 
-from conftest import wait_until, window_visible, xdotool
+from conftest import type_text, wait_until, window_visible, xdotool
 from desktop_fixtures import (active_window, client_windows, press_hotkey_until, started,  # noqa: F401
                               wait_settled, write_settings)
 from journey_fixtures import LauncherView
@@ -121,3 +121,36 @@ def test_a_second_copy_cannot_have_the_combination_and_runs_on(start_kavri):
     assert not window_visible(second.window)
     press_hotkey_until(first, "ctrl+space", visible=False)
     assert wait_settled(second.running, duration=0.5) and first.running()
+
+
+def hide_by_a_quick_hotkey(kavri):
+    # Control and Space close together, as quick fingers press them: the
+    # hotkey hides the launcher while the page still has Control's press.
+    xdotool("key", "--delay", "0", "ctrl+space")
+    wait_until(lambda: not window_visible(kavri.window), message="the launcher hidden by the hotkey")
+
+
+def test_the_first_key_after_a_hotkey_hide_and_show_reaches_the_page(kavri, tmp_path):
+    started(kavri)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    view = LauncherView(kavri.window, tmp_path)
+    # On the Web tab a typed letter shows as its one row.
+    xdotool("key", "Tab", "Tab", "Tab")
+    type_text("w")
+    wait_until(lambda: view.row_count() == 1, message="the web row")
+    xdotool("key", "BackSpace")
+    wait_until(lambda: view.row_count() == 0, message="the web row gone with the letter")
+
+    hide_by_a_quick_hotkey(kavri)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    type_text("k")
+    wait_until(lambda: view.row_count() == 1, timeout=10, message="the letter typed first after the show")
+    xdotool("key", "Escape")
+    wait_until(lambda: not window_visible(kavri.window), timeout=10, message="the launcher hidden by Escape")
+
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    hide_by_a_quick_hotkey(kavri)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    xdotool("key", "Escape")
+    wait_until(lambda: not window_visible(kavri.window), timeout=10,
+               message="the launcher hidden by Escape pressed first after the show")

@@ -10,12 +10,22 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kavri::platform {
 namespace {
+
+// One key press as the X server stamped it; a press that the view hands back
+// to GTK is a copy and carries the same stamp.
+struct KeyPressStamp {
+    guint32 time = 0;
+    guint16 keycode = 0;
+    guint state = 0;
+    bool operator==(const KeyPressStamp&) const = default;
+};
 
 struct LauncherWindowState {
     GtkWindow* window = nullptr;
@@ -26,6 +36,10 @@ struct LauncherWindowState {
     // The caret's blinking, see restart_caret_blink.
     guint blink_timer = 0;
     bool blink_stopped = false;
+    // Key presses given to the view whose fate is not known yet, see
+    // on_key_press_passed_by_view.
+    std::deque<KeyPressStamp> presses_with_view;
+    bool press_is_coming_back = false;
 };
 
 LauncherWindowState& state() {
@@ -84,6 +98,38 @@ gboolean on_user_input(GtkWidget*, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+// More presses than ever wait for the page's answer at once, a burst of
+// typed keys included; the older ones were answered long ago.
+constexpr std::size_t presses_remembered = 256;
+
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    auto& presses = state().presses_with_view;
+    const KeyPressStamp stamp{event->time, event->hardware_keycode, event->state};
+    const auto seen = std::find(presses.begin(), presses.end(), stamp);
+    state().press_is_coming_back = seen != presses.end();
+    if (state().press_is_coming_back) {
+        presses.erase(seen);
+    } else {
+        presses.push_back(stamp);
+        if (presses.size() > presses_remembered) presses.pop_front();
+    }
+    return on_user_input(widget, reinterpret_cast<GdkEvent*>(event), nullptr);
+}
+
+// The view gives each key press to the page and, when the page leaves it
+// unused, hands it back to GTK once more, marked to pass the view by this
+// time. If the window is hidden before the press comes back (the hotkey
+// hides the launcher while its modifier's press is still with the page),
+// GTK drops the press at the unmapped window and the mark stays: the first
+// key pressed after the next show (Escape, a typed letter) would pass the
+// page by. Such a press ends here, having passed the view the first time the
+// window saw it, and is given to the view again, which now hands it to the
+// page. A press coming back ends here too, and goes on to the window.
+gboolean on_key_press_passed_by_view(GtkWidget* view, GdkEventKey* event, gpointer) {
+    if (std::exchange(state().press_is_coming_back, true)) return FALSE;
+    return gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     state().page_loaded = true;
@@ -128,7 +174,8 @@ std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     gtk_window_set_skip_taskbar_hint(window, FALSE);
     gtk_window_set_icon(window, window_icon().get());
     state().destroy_handler = g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
-    g_signal_connect(window, "key-press-event", G_CALLBACK(on_user_input), nullptr);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+    g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_press_passed_by_view), nullptr);
     // The view takes the button presses itself; they do not reach the window.
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_input), nullptr);
 
@@ -157,6 +204,8 @@ void destroy_launcher_window() {
     s.view = nullptr;
     s.page_loaded = false;
     s.on_loaded.clear();
+    s.presses_with_view.clear();
+    s.press_is_coming_back = false;
     // The caret's timer would otherwise fire for a window that is gone, and
     // the blinking the desktop asked for is given back.
     if (s.blink_timer != 0) {
