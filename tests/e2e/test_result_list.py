@@ -181,35 +181,6 @@ def test_a_long_list_stands_still_from_the_first_frame_of_a_show(kavri_env, star
     assert changed == 0, f"{changed} of {len(frames)} looks differ from the first frame with rows"
 
 
-def test_the_caret_blinks_after_a_show_then_stays_lit(kavri):
-    started(kavri)
-    press_hotkey_until(kavri, "ctrl+space", visible=True)
-    display = xbench.Display()
-    # Around the caret at the start of the empty search box.
-    caret = (380, 16, 12, 32)
-
-    def looks(seconds):
-        seen = []
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            image = display.pixels(kavri.window, caret)
-            if image not in seen:
-                seen.append(image)
-            time.sleep(0.02)
-        return seen
-
-    def lightness(image):
-        return sum(image[i] + image[i + 1] + image[i + 2] for i in range(0, len(image), 4))
-
-    blinking = looks(1.5)
-    assert len(blinking) == 2, f"{len(blinking)} looks of the caret in the first 1.5 s, not lit and dark"
-    time.sleep(2.0)
-    still = looks(2.0)
-    assert len(still) == 1, f"the caret still changes 3.5 s after the show ({len(still)} looks)"
-    # Lit is the lighter look on the default dark theme.
-    assert still[0] == max(blinking, key=lightness), "the caret stopped dark"
-
-
 def test_no_typed_letter_is_lost_or_reordered_while_the_host_is_slow(kavri_env, start_kavri, clipboard, tmp_path):
     # Enough snippets that every answer takes the host longer than a letter
     # is held for, typed faster than the answers come.

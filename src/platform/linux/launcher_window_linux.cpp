@@ -33,9 +33,6 @@ struct LauncherWindowState {
     gulong destroy_handler = 0;
     bool page_loaded = false;
     std::vector<std::function<void()>> on_loaded;
-    // The caret's blinking, see restart_caret_blink.
-    guint blink_timer = 0;
-    bool blink_stopped = false;
     // Key presses given to the view whose fate is not known yet, see
     // on_key_press_passed_by_view.
     std::deque<KeyPressStamp> presses_with_view;
@@ -47,62 +44,11 @@ LauncherWindowState& state() {
     return s;
 }
 
-// How many blinks of the caret a show or a key press buys.
-constexpr gint blinks = 2;
-
-gboolean on_blink_time_over(gpointer) {
-    state().blink_timer = 0;
-    GtkSettings* settings = gtk_settings_get_default();
-    if (settings == nullptr) return G_SOURCE_REMOVE;
-    state().blink_stopped = true;
-    g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
-    return G_SOURCE_REMOVE;
-}
-
-// The search box's caret blinks as the desktop says (gtk-cursor-blink and
-// its speed, which WebKit follows), but only twice after the window is shown
-// or a key or button is pressed; then it stays lit. GTK's own text fields
-// also stop after a while (gtk-cursor-blink-timeout, which WebKit ignores),
-// and every blink wakes the program and its web process to repaint it, some
-// 4 ms of CPU each, for as long as the launcher is left open. The desktop's
-// value is only overridden in this program's own settings, and taken back
-// at the next show or key.
-//
-// WebKit's caret, told to stop, turns over once more at its next beat and
-// then stays as it is: it is told in the middle of a dark half, a quarter
-// cycle from either beat, so that it stays lit.
-void restart_caret_blink() {
-    GtkSettings* settings = gtk_settings_get_default();
-    if (settings == nullptr) return;
-    if (state().blink_timer != 0) {
-        g_source_remove(state().blink_timer);
-        state().blink_timer = 0;
-    }
-    if (state().blink_stopped) {
-        state().blink_stopped = false;
-        gtk_settings_reset_property(settings, "gtk-cursor-blink");
-    }
-    gboolean blink = FALSE;
-    gint cycle_ms = 0;
-    gint timeout_s = 0;
-    g_object_get(settings, "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &cycle_ms,
-                 "gtk-cursor-blink-timeout", &timeout_s, nullptr);
-    if (blink == FALSE || cycle_ms <= 0) return;
-    const gint cycles = std::clamp(timeout_s * 1000 / cycle_ms, 1, blinks);
-    const gint dark_middle_ms = (cycles - 1) * cycle_ms + cycle_ms * 3 / 4;
-    state().blink_timer = g_timeout_add(static_cast<guint>(dark_middle_ms), on_blink_time_over, nullptr);
-}
-
-gboolean on_user_input(GtkWidget*, GdkEvent*, gpointer) {
-    restart_caret_blink();
-    return FALSE;
-}
-
 // More presses than ever wait for the page's answer at once, a burst of
 // typed keys included; the older ones were answered long ago.
 constexpr std::size_t presses_remembered = 256;
 
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
     auto& presses = state().presses_with_view;
     const KeyPressStamp stamp{event->time, event->hardware_keycode, event->state};
     const auto seen = std::find(presses.begin(), presses.end(), stamp);
@@ -113,7 +59,7 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
         presses.push_back(stamp);
         if (presses.size() > presses_remembered) presses.pop_front();
     }
-    return on_user_input(widget, reinterpret_cast<GdkEvent*>(event), nullptr);
+    return FALSE;
 }
 
 // The view gives each key press to the page and, when the page leaves it
@@ -176,8 +122,6 @@ std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     state().destroy_handler = g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
     g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_key_press_passed_by_view), nullptr);
-    // The view takes the button presses itself; they do not reach the window.
-    g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_input), nullptr);
 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -206,17 +150,6 @@ void destroy_launcher_window() {
     s.on_loaded.clear();
     s.presses_with_view.clear();
     s.press_is_coming_back = false;
-    // The caret's timer would otherwise fire for a window that is gone, and
-    // the blinking the desktop asked for is given back.
-    if (s.blink_timer != 0) {
-        g_source_remove(s.blink_timer);
-        s.blink_timer = 0;
-    }
-    if (s.blink_stopped) {
-        s.blink_stopped = false;
-        if (GtkSettings* settings = gtk_settings_get_default())
-            gtk_settings_reset_property(settings, "gtk-cursor-blink");
-    }
     forget_web_view();
 }
 
@@ -230,7 +163,6 @@ std::optional<bool> launcher_window_visible() {
 bool show_launcher_window() {
     if (state().window == nullptr) return false;
     load_waiting_page_now();
-    restart_caret_blink();
     gtk_widget_show(GTK_WIDGET(state().window));
     return true;
 }
