@@ -86,6 +86,10 @@ describe('the key table', () => {
 		}
 		assert.equal(await searchBox(page).inputValue(), '', 'Ctrl letters are not typed');
 		await searchBox(page).press('n');
+		// The letter may wait for its rows (about 10 ms at most) before the box
+		// shows it, longer on a busy machine.
+		const box = await searchBox(page).elementHandle();
+		await page.waitForFunction((el) => el.value !== '', box, { timeout: 5000 }).catch(() => {});
 		assert.equal(await searchBox(page).inputValue(), 'n', 'without Ctrl the letter is typed');
 		await close();
 	});
