@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <system_error>
 
 namespace kavri {
@@ -43,6 +44,27 @@ make_temporary_beside(const std::filesystem::path& target, std::uint64_t process
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = folder / path_from_utf8(temporary_file_name(target, process, counter++));
         switch (make(candidate)) {
+        case NameTry::made: return candidate;
+        case NameTry::taken: continue;
+        case NameTry::failed: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path>
+move_to_free_name_aside(const std::filesystem::path& path, std::string_view suffix,
+                        const std::function<NameTry(const std::filesystem::path& candidate)>& move) {
+    for (int number = 1; number < 1000; ++number) {
+        std::filesystem::path candidate = path;
+        candidate += path_from_utf8(suffix);
+        // Two appends, not `"-" + text`: GCC 12 at -O2 and above warns about
+        // that operator+ with -Wrestrict, wrongly (GCC bug 105329).
+        if (number > 1) {
+            candidate += path_from_utf8("-");
+            candidate += path_from_utf8(std::to_string(number));
+        }
+        switch (move(candidate)) {
         case NameTry::made: return candidate;
         case NameTry::taken: continue;
         case NameTry::failed: return std::nullopt;

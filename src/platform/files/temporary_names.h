@@ -1,12 +1,14 @@
-// The loop both systems' write_file_atomic run to make their temporary file:
-// the names temporary_file_name gives, tried one after another beside the
-// target until one can be made as a new file.
+// The loops both systems run to find a free name beside a file: the
+// temporary names write_file_atomic makes its new file under, and the names
+// rename_aside keeps an old file under, each tried in turn until one can be
+// taken.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace kavri {
 
@@ -20,5 +22,13 @@ enum class NameTry { made, taken, failed };
 std::optional<std::filesystem::path>
 make_temporary_beside(const std::filesystem::path& target, std::uint64_t process,
                       const std::function<NameTry(const std::filesystem::path& candidate)>& make);
+
+/// Hands `move` the names that keep `path` aside, `path` + `suffix`, then
+/// + `suffix` + "-2", "-3" and on to "-999", until it has moved the file to
+/// one, which is returned. Nullopt when it failed otherwise, or when every
+/// name was taken.
+std::optional<std::filesystem::path>
+move_to_free_name_aside(const std::filesystem::path& path, std::string_view suffix,
+                        const std::function<NameTry(const std::filesystem::path& candidate)>& move);
 
 } // namespace kavri

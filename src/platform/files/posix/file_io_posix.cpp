@@ -208,22 +208,16 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
 
 std::expected<std::filesystem::path, std::string> rename_aside(const std::filesystem::path& path,
                                                                std::string_view suffix) {
-    for (int number = 1; number < 1000; ++number) {
-        std::filesystem::path candidate = path;
-        candidate += path_from_utf8(suffix);
-        // Two appends, not `"-" + text`: GCC 12 at -O2 and above warns about
-        // that operator+ with -Wrestrict, wrongly (GCC bug 105329).
-        if (number > 1) {
-            candidate += path_from_utf8("-");
-            candidate += path_from_utf8(std::to_string(number));
-        }
+    int error = EEXIST; // every name taken
+    const auto moved = move_to_free_name_aside(path, suffix, [&](const std::filesystem::path& candidate) {
         struct stat info {};
-        if (::lstat(candidate.c_str(), &info) == 0) continue;
-        if (errno != ENOENT) return os_error(errno);
-        if (::rename(path.c_str(), candidate.c_str()) != 0) return os_error(errno);
-        return candidate;
-    }
-    return os_error(EEXIST);
+        if (::lstat(candidate.c_str(), &info) == 0) return NameTry::taken;
+        if (errno == ENOENT && ::rename(path.c_str(), candidate.c_str()) == 0) return NameTry::made;
+        error = errno;
+        return NameTry::failed;
+    });
+    if (moved) return *moved;
+    return os_error(error);
 }
 
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {

@@ -306,24 +306,23 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
 
 std::expected<std::filesystem::path, std::string> rename_aside(const std::filesystem::path& path,
                                                                std::string_view suffix) {
-    for (int number = 1; number < 1000; ++number) {
-        std::filesystem::path candidate = path;
-        candidate += path_from_utf8(suffix);
-        // Two appends, not `"-" + text`: GCC 12 at -O2 and above warns about
-        // that operator+ with -Wrestrict, wrongly (GCC bug 105329).
-        if (number > 1) {
-            candidate += path_from_utf8("-");
-            candidate += path_from_utf8(std::to_string(number));
-        }
+    DWORD error = ERROR_ALREADY_EXISTS; // every name taken
+    const auto moved = move_to_free_name_aside(path, suffix, [&](const std::filesystem::path& candidate) {
         // Without MOVEFILE_REPLACE_EXISTING a taken name fails the rename
         // itself, so no file can appear there between a check and the move.
-        if (::MoveFileExW(path.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH)) return candidate;
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return os_error(error);
+        if (::MoveFileExW(path.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH)) return NameTry::made;
+        error = ::GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return NameTry::failed;
         // A missing file may be reported as a taken name: say what is wrong.
-        if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return os_error(::GetLastError());
-    }
-    return os_error(ERROR_ALREADY_EXISTS);
+        if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            error = ERROR_ALREADY_EXISTS;
+            return NameTry::taken;
+        }
+        error = ::GetLastError();
+        return NameTry::failed;
+    });
+    if (moved) return *moved;
+    return os_error(error);
 }
 
 std::expected<bool, std::string> make_folder_private(const std::filesystem::path& folder) {
