@@ -6,6 +6,7 @@
 #include "core/row_icons.h"
 #include "core/window_rules.h"
 #include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/icon_pixels_win32.h"
 #include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
@@ -123,42 +124,6 @@ std::string hosted_app_name(HWND frame, DWORD frame_process) {
     HostedSearch search{frame_process, 0};
     EnumChildWindows(frame, find_hosted_process, reinterpret_cast<LPARAM>(&search));
     return search.hosted_process != 0 ? process_name(search.hosted_process) : std::string();
-}
-
-// The icon's pixels, 32-bit ARGB from the top row down; an icon without
-// an alpha channel (all zero) is taken as opaque.
-std::optional<ArgbImage> icon_pixels(HICON icon) {
-    ICONINFO info{};
-    if (GetIconInfo(icon, &info) == FALSE) return std::nullopt;
-    struct Bitmaps {
-        ICONINFO& info;
-        ~Bitmaps() {
-            if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
-            if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
-        }
-    } owned{info};
-    if (info.hbmColor == nullptr) return std::nullopt; // a monochrome icon
-    BITMAP bitmap{};
-    if (GetObjectW(info.hbmColor, sizeof bitmap, &bitmap) == 0 || bitmap.bmWidth <= 0 || bitmap.bmHeight <= 0 ||
-        bitmap.bmWidth > 256 || bitmap.bmHeight > 256)
-        return std::nullopt;
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof header.bmiHeader;
-    header.bmiHeader.biWidth = bitmap.bmWidth;
-    header.bmiHeader.biHeight = -bitmap.bmHeight; // from the top down
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
-    ArgbImage image{bitmap.bmWidth, bitmap.bmHeight, {}};
-    image.pixels.resize(static_cast<std::size_t>(bitmap.bmWidth) * static_cast<std::size_t>(bitmap.bmHeight));
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), image.pixels.data(),
-                                &header, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    if (lines != bitmap.bmHeight) return std::nullopt;
-    if (std::ranges::all_of(image.pixels, [](std::uint32_t p) { return (p >> 24) == 0; }))
-        for (std::uint32_t& p : image.pixels) p |= 0xff000000U;
-    return image;
 }
 
 // The window's own icon, asked with a short timeout so that a window that
