@@ -12,6 +12,7 @@
 #include "core/page_bridge.h"
 #include "core/row_icons.h"
 #include "desktop_test_support.h"
+#include "page_script.h"
 #include "platform/launcher_window.h"
 #include "platform/linux/launcher_window_linux.h"
 #include "platform/linux/row_icons_linux.h"
@@ -38,38 +39,12 @@ using testing::pump_for;
 using testing::pump_until;
 using testing::run;
 
-struct JsCall {
-    bool finished = false;
-    std::string text;
-    std::string error;
-};
-
 // Runs `body` as an async function in the page's own world and returns the
 // string it returns (the bodies below return JSON text).
 std::string run_js(const std::string& body, GVariant* arguments = nullptr) {
-    JsCall call;
-    webkit_web_view_call_async_javascript_function(
-        platform::launcher_web_view(), body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            auto& call = *static_cast<JsCall*>(data);
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-            if (error != nullptr) {
-                call.error = error->message;
-                g_error_free(error);
-            } else {
-                gchar* text = jsc_value_to_string(value);
-                call.text = text;
-                g_free(text);
-                g_object_unref(value);
-            }
-            call.finished = true;
-        },
-        &call);
-    if (!pump_until([&] { return call.finished; }, 20s)) ADD_FAILURE() << "script did not finish: " << body;
-    if (!call.error.empty()) ADD_FAILURE() << "script failed: " << call.error << "\n" << body;
-    return call.text;
+    auto text = testing::run_page_function(body, arguments);
+    if (!text) ADD_FAILURE() << text.error() << "\n" << body;
+    return text.value_or(std::string());
 }
 
 Json run_js_json(const std::string& body, GVariant* arguments = nullptr) {
