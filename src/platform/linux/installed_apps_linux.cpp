@@ -33,6 +33,16 @@ struct Listing {
     guint settle_timer = 0;
     GAppInfoMonitor* monitor = nullptr;
     gulong changed_handler = 0;
+    std::thread thread; // the last listing's, joined before the next
+
+    Listing() = default;
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+    // Never stopped (an exit before the shutdowns): the thread ends with the
+    // process, as a running std::thread may not be destroyed.
+    ~Listing() {
+        if (thread.joinable()) thread.detach();
+    }
 };
 
 // Main thread only.
@@ -130,14 +140,16 @@ void list_in_background() {
         return;
     }
     state.running = true;
-    std::thread([] {
+    // Done with but for its last step, which posted what runs here.
+    if (state.thread.joinable()) state.thread.join();
+    state.thread = std::thread([] {
         publish_installed_apps(list_apps());
         run_on_main_thread([] {
             Listing& done = listing();
             done.running = false;
             if (std::exchange(done.again, false)) list_in_background();
         });
-    }).detach();
+    });
 }
 
 void on_apps_changed(GAppInfoMonitor*, gpointer) {
@@ -164,9 +176,12 @@ void start_installed_apps_listing() {
     list_in_background();
 }
 
-// A listing already on its thread ends there and publishes what it found.
+// A listing already on its thread is waited for: it reads the environment,
+// which a desktop opened again after the shutdown changes, and it must not
+// outlive the program's end.
 void stop_installed_apps_listing() {
     Listing& state = listing();
+    if (state.thread.joinable()) state.thread.join();
     if (state.monitor == nullptr) return;
     g_signal_handler_disconnect(state.monitor, state.changed_handler);
     g_object_unref(state.monitor);
