@@ -1,5 +1,6 @@
 #include "platform/linux/launcher_window_linux.h"
 
+#include "core/log.h"
 #include "core/page_bridge.h"
 #include "platform/event_loop.h"
 #include "platform/launcher_window.h"
@@ -90,6 +91,23 @@ void on_destroy(GtkWidget*, gpointer) {
     exit_event_loop(0);
 }
 
+// The search box's caret stays lit instead of blinking. Each blink wakes
+// the program and its web process to draw a new frame, some 5 to 15 ms of
+// CPU, twice a second for as long as the launcher is left open. WebKit
+// follows this program's gtk-cursor-blink, so it is turned off in the
+// program's own settings (over the desktop's value, which every other
+// program keeps) before the web view exists: a caret placed with blinking
+// off is drawn lit and never changes. Turning it off later does not do: the
+// caret stops in whichever half of its blink it is in, dark as often as lit.
+void keep_caret_lit() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) {
+        log_warning("no GTK settings: the search box's caret blinks as the desktop says");
+        return;
+    }
+    g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+}
+
 GObjectOwned<GdkPixbuf> window_icon() {
     return GObjectOwned<GdkPixbuf>(gdk_pixbuf_new_from_data(
         default_window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, default_window_icon_size,
@@ -103,6 +121,7 @@ WebKitWebView* launcher_web_view() { return state().view; }
 
 std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     if (state().window != nullptr) return std::unexpected("the launcher window exists already");
+    keep_caret_lit();
     WebKitWebView* view = create_web_view(std::move(handler));
     if (view == nullptr) return std::unexpected("the web view cannot be created");
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
