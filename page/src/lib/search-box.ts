@@ -13,8 +13,8 @@ export class SearchBox {
 	/**
 	 * Gives the box the focus by way of a blur when it has it already, so
 	 * that the web view places its caret afresh: WebKitGTK sometimes leaves
-	 * the caret of a shown window undrawn, and with blinking off nothing
-	 * draws it again until the caret is placed anew. The caret is placed
+	 * the caret of a shown window undrawn, and with a caret that does not
+	 * blink nothing draws it again until it is placed anew. The caret is placed
 	 * only when a frame is drawn between the blur and the focus, so the blur
 	 * lasts two frames; a key pressed meanwhile brings the focus back at
 	 * once, before its text goes in, and a click elsewhere keeps its focus.

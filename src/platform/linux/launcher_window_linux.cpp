@@ -92,20 +92,24 @@ void on_destroy(GtkWidget*, gpointer) {
 }
 
 // The search box's caret stays lit instead of blinking. Each blink wakes
-// the program and its web process to draw a new frame, some 5 to 15 ms of
-// CPU, twice a second for as long as the launcher is left open. WebKit
-// follows this program's gtk-cursor-blink, so it is turned off in the
-// program's own settings (over the desktop's value, which every other
-// program keeps) before the web view exists: a caret placed with blinking
-// off is drawn lit and never changes. Turning it off later does not do: the
-// caret stops in whichever half of its blink it is in, dark as often as lit.
+// the program and its web process to redraw the whole window, some 5 to
+// 15 ms of CPU, twice a second for as long as the launcher is left open.
+// WebKit takes the caret's blink from this program's GTK settings, so they
+// are set here, over the desktop's values (which every other program
+// keeps), before the web view exists. Not with blinking off: WebKit then
+// asks for a new frame at every frame while the caret is lit, some 25 ms
+// of CPU a second with nothing on screen changing. The longest blink time
+// instead: the caret is placed lit and would first turn dark after twelve
+// days, and every placing (each show, each key) starts that time again.
+// Changing the blink later does not do: the caret keeps whichever half of
+// its blink it is in, dark as often as lit.
 void keep_caret_lit() {
     GtkSettings* settings = gtk_settings_get_default();
     if (settings == nullptr) {
         log_warning("no GTK settings: the search box's caret blinks as the desktop says");
         return;
     }
-    g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+    g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", G_MAXINT, nullptr);
 }
 
 GObjectOwned<GdkPixbuf> window_icon() {
