@@ -96,11 +96,13 @@ void on_destroy(GtkWidget*, gpointer) {
 // 15 ms of CPU, twice a second for as long as the launcher is left open.
 // WebKit takes the caret's blink from this program's GTK settings, so they
 // are set here, over the desktop's values (which every other program
-// keeps), before the web view exists. Not with blinking off: WebKit then
-// asks for a new frame at every frame while the caret is lit, some 25 ms
-// of CPU a second with nothing on screen changing. The longest blink time
-// instead: the caret is placed lit and would first turn dark after twelve
-// days, and every placing (each show, each key) starts that time again.
+// keeps), before the web view exists. Not with blinking off: once the
+// caret is placed again with blinking off (as the page does on each show),
+// WebKit asks for a new frame at every frame while the caret is lit, some
+// 25 ms of CPU a second with nothing on screen changing. The longest blink
+// time instead: the caret is placed lit and would first turn dark after
+// twelve days, and every placing (each show, each key) starts that time
+// again.
 // Changing the blink later does not do: the caret keeps whichever half of
 // its blink it is in, dark as often as lit.
 void keep_caret_lit() {
