@@ -77,15 +77,9 @@ class LauncherView:
         return subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage", "rgb:-"],
                               capture_output=True, check=True, timeout=30).stdout
 
-    def blinks(self, box, looks=8):
-        """True when the part `box` (x, y, width, height) changes between looks about 0.2 s apart:
-        a caret blinking there. A caret is drawn only while the page has the window's focus."""
-        first = self._part(self.capture(), box)
-        for _ in range(looks - 1):
-            time.sleep(0.2)
-            if self._part(self.capture(), box) != first:
-                return True
-        return False
+    def part(self, box):
+        """The pixels of the part `box` (x, y, width, height) of the window as it is now."""
+        return self._part(self.capture(), box)
 
     def _row_box(self, position):
         _, _, width, _ = window_geometry(self.wid)
@@ -111,11 +105,24 @@ class LauncherView:
         The page puts the focus in the search box whenever the window gains
         it, and on a busy machine that can reach the page after the dialog
         has opened. So keys go to the dialog only once the focus is seen in
-        it: clicked into, the delay field shows its caret blinking, and the
-        shortcut list is five fields before it."""
+        it: clicked into, the delay field shows its caret (it is drawn there
+        only while the field has the focus), and the shortcut list is five
+        fields before it."""
+        looks = [self.part(SETTINGS_DELAY_TEXT)]
+
+        def field_drawn():
+            time.sleep(0.2)
+            looks.append(self.part(SETTINGS_DELAY_TEXT))
+            return looks[-1] == looks[-2]
+        # Drawn whole first (its value comes from the program), then the
+        # caret is the one change a click can make there.
+        wait_until(field_drawn, message="the settings dialog's delay field drawn")
+        without_caret = looks[-1]
+
         def caret_in_delay_field():
             self.click(*SETTINGS_DELAY_FIELD)
-            return self.blinks(SETTINGS_DELAY_TEXT)
+            time.sleep(0.2)
+            return self.part(SETTINGS_DELAY_TEXT) != without_caret
         wait_until(caret_in_delay_field, message="the caret in the settings dialog's delay field")
         for _ in range(5):
             xdotool("key", "shift+Tab")

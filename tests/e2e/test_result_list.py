@@ -181,6 +181,37 @@ def test_a_long_list_stands_still_from_the_first_frame_of_a_show(kavri_env, star
     assert changed == 0, f"{changed} of {len(frames)} looks differ from the first frame with rows"
 
 
+# Where the caret stands in the empty search box: a few pixels wide, as
+# tall as the box, left of the hint.
+SEARCH_CARET = (380, 16, 6, 32)
+
+
+def caret_drawn(image, width=SEARCH_CARET[2]):
+    """True when some column of the strip holds a light line as tall as a caret."""
+    light = [sum(image[i:i + 3]) > 3 * 0x80 for i in range(0, len(image), 4)]
+    return any(sum(light[column::width]) >= 12 for column in range(width))
+
+
+def test_the_caret_stays_lit_after_each_show(kavri):
+    started(kavri)
+    display = xbench.Display()
+    for show in range(3):
+        press_hotkey_until(kavri, "ctrl+space", visible=True)
+        wait_until(lambda: caret_drawn(display.pixels(kavri.window, SEARCH_CARET)),
+                   message=f"the caret drawn in the search box after show {show + 1}")
+        # A blinking caret turns over every 0.6 s or so.
+        looks = []
+        deadline = time.monotonic() + 2.5
+        while time.monotonic() < deadline:
+            image = display.pixels(kavri.window, SEARCH_CARET)
+            if image not in looks:
+                looks.append(image)
+            time.sleep(0.02)
+        assert len(looks) == 1, f"the caret changes after show {show + 1} ({len(looks)} looks in 2.5 s)"
+        assert caret_drawn(looks[0]), f"the caret went dark after show {show + 1}"
+        press_hotkey_until(kavri, "ctrl+space", visible=False)
+
+
 def test_no_typed_letter_is_lost_or_reordered_while_the_host_is_slow(kavri_env, start_kavri, clipboard, tmp_path):
     # Enough snippets that every answer takes the host longer than a letter
     # is held for, typed faster than the answers come.

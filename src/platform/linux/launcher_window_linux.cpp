@@ -1,5 +1,6 @@
 #include "platform/linux/launcher_window_linux.h"
 
+#include "core/log.h"
 #include "core/page_bridge.h"
 #include "platform/event_loop.h"
 #include "platform/launcher_window.h"
@@ -90,6 +91,29 @@ void on_destroy(GtkWidget*, gpointer) {
     exit_event_loop(0);
 }
 
+// The search box's caret stays lit instead of blinking. Each blink wakes
+// the program and its web process to redraw the whole window, some 5 to
+// 15 ms of CPU, twice a second for as long as the launcher is left open.
+// WebKit takes the caret's blink from this program's GTK settings, so they
+// are set here, over the desktop's values (which every other program
+// keeps), before the web view exists. Not with blinking off: once the
+// caret is placed again with blinking off (as the page does on each show),
+// WebKit asks for a new frame at every frame while the caret is lit, some
+// 25 ms of CPU a second with nothing on screen changing. The longest blink
+// time instead: the caret is placed lit and would first turn dark after
+// twelve days, and every placing (each show, each key) starts that time
+// again.
+// Changing the blink later does not do: the caret keeps whichever half of
+// its blink it is in, dark as often as lit.
+void keep_caret_lit() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) {
+        log_warning("no GTK settings: the search box's caret blinks as the desktop says");
+        return;
+    }
+    g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", G_MAXINT, nullptr);
+}
+
 GObjectOwned<GdkPixbuf> window_icon() {
     return GObjectOwned<GdkPixbuf>(gdk_pixbuf_new_from_data(
         default_window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, default_window_icon_size,
@@ -103,6 +127,7 @@ WebKitWebView* launcher_web_view() { return state().view; }
 
 std::expected<void, std::string> create_launcher_window(BridgeHandler handler) {
     if (state().window != nullptr) return std::unexpected("the launcher window exists already");
+    keep_caret_lit();
     WebKitWebView* view = create_web_view(std::move(handler));
     if (view == nullptr) return std::unexpected("the web view cannot be created");
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
