@@ -6,6 +6,7 @@
 #include "platform/event_loop.h"
 #include "platform/launcher_window.h"
 #include "platform/win32/launcher_window_win32.h"
+#include "platform/win32/shell_icon_win32.h"
 #include "scripted_web_view.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,24 @@ TEST_F(launcher_window, every_move_of_the_window_is_told_to_the_view) {
     EXPECT_EQ(view().moves, before + 2);
     SetWindowPos(window, nullptr, 0, 0, 1000, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_EQ(view().moves, before + 2);
+}
+
+// The rows' icons are made at the window's own DPI, from its making and
+// after each move to a monitor of another scale, which also gives the
+// window the size Windows suggests for it there.
+TEST_F(launcher_window, the_rows_icons_follow_the_windows_dpi) {
+    set_row_icon_dpi(192); // as if told before, on another monitor
+    ASSERT_TRUE(create());
+    HWND window = launcher_window_handle();
+    EXPECT_EQ(shell_row_icon_side(), 20) << "the window's own 96 DPI";
+    RECT suggested{20, 20, 20 + 1210, 20 + 770};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(shell_row_icon_side(), 30);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 1210);
+    EXPECT_EQ(outer.bottom - outer.top, 770);
+    set_row_icon_dpi(0);
 }
 
 TEST_F(launcher_window, addresses_of_the_page_origin_only) {
