@@ -430,16 +430,13 @@ TEST_F(web_view, scripts_and_images_come_with_their_content_types) {
     EXPECT_NE(types["icon"].get<std::string>().find("image/png"), std::string::npos) << types.dump();
 }
 
-// Fifty installed applications with one icon, bigger than a row's: the page
-// asks for it once, however many rows show it, and gets it at the row's size.
-TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
+// The page path of a 96 px picture, bigger than any row's icon.
+std::string big_icon_path() {
     const fs::path picture = home() / "big-icon.png";
-    {
-        GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 96, 96);
-        gdk_pixbuf_fill(big, 0xd02020ff);
-        ASSERT_TRUE(gdk_pixbuf_save(big, picture.c_str(), "png", nullptr, nullptr));
-        g_object_unref(big);
-    }
+    GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 96, 96);
+    gdk_pixbuf_fill(big, 0xd02020ff);
+    EXPECT_TRUE(gdk_pixbuf_save(big, picture.c_str(), "png", nullptr, nullptr));
+    g_object_unref(big);
     GFile* file = g_file_new_for_path(picture.c_str());
     GIcon* icon = g_file_icon_new(file);
     gchar* icon_text = g_icon_to_string(icon);
@@ -447,6 +444,13 @@ TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
     g_free(icon_text);
     g_object_unref(icon);
     g_object_unref(file);
+    return path;
+}
+
+// Fifty installed applications with one icon, bigger than a row's: the page
+// asks for it once, however many rows show it, and gets it at the row's size.
+TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
+    const std::string path = big_icon_path();
     std::vector<InstalledApp> apps;
     for (int i = 0; i < 50; ++i)
         apps.push_back({.id = "icon-app-" + std::to_string(i) + ".desktop",
@@ -482,6 +486,44 @@ TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
     // The 96 px icon is drawn at the row's size times the window's scale.
     EXPECT_EQ(seen["width"].get<int>(), row_icon_size * platform::row_icon_scale()) << seen.dump();
     EXPECT_EQ(platform::row_icon_requests() - before, 1u);
+    publish_installed_apps({});
+}
+
+// A row asks for its icon at the page's scale, and the same icon asked at
+// another scale, as the page does after a move to a monitor of another
+// scale, is made again at that side. (The scale of a running window cannot
+// be changed here: GDK reads GDK_SCALE once, and Xvfb has no settings
+// daemon; the page's part is tested in Chromium.)
+TEST_F(web_view, an_icon_is_made_at_the_scale_its_address_asks_for) {
+    publish_installed_apps(
+        {{.id = "scaled-icon.desktop", .name = "Scaled icon", .texts = {}, .icon = big_icon_path()}});
+    ASSERT_TRUE(platform::show_launcher_window());
+    load_and_wait(std::string(app_origin));
+    const std::size_t before = platform::row_icon_requests();
+    const Json seen = run_js_json(R"js(
+        let img = null;
+        for (let i = 0; i < 400 && !img; i++) {
+          img = [...document.querySelectorAll('img.row-icon')].find((e) => e.complete && e.naturalWidth > 0);
+          if (!img) await new Promise((r) => setTimeout(r, 25));
+        }
+        if (!img) return JSON.stringify({ shown: false });
+        const src = img.getAttribute('src');
+        const widths = [];
+        for (const scale of ['1', '2', '1.5']) {
+          const at = new Image();
+          at.src = src.replace(/scale=[^&]*/, 'scale=' + scale);
+          await at.decode().catch(() => {});
+          widths.push(at.naturalWidth);
+        }
+        return JSON.stringify({ shown: true, src, scale: String(devicePixelRatio), widths });)js");
+    ASSERT_EQ(seen["shown"], true) << "the row's icon did not load";
+    EXPECT_TRUE(seen["src"].get<std::string>().ends_with("?scale=" + seen["scale"].get<std::string>()))
+        << seen.dump();
+    EXPECT_EQ(seen["scale"].get<std::string>(), std::to_string(platform::row_icon_scale())) << seen.dump();
+    EXPECT_EQ(seen["widths"], Json::parse("[20, 40, 30]")) << seen.dump();
+    // The two scales the row was not asked at reach the host (the row's own
+    // address may come from the web view's cache).
+    EXPECT_GE(platform::row_icon_requests() - before, 2u);
     publish_installed_apps({});
 }
 
