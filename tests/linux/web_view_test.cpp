@@ -490,10 +490,8 @@ TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
 }
 
 // A row asks for its icon at the page's scale, and the same icon asked at
-// another scale, as the page does after a move to a monitor of another
-// scale, is made again at that side. (The scale of a running window cannot
-// be changed here: GDK reads GDK_SCALE once, and Xvfb has no settings
-// daemon; the page's part is tested in Chromium.)
+// another scale, as the page does after a change of scale, is made again at
+// that side, whatever the window's scale is now.
 TEST_F(web_view, an_icon_is_made_at_the_scale_its_address_asks_for) {
     publish_installed_apps(
         {{.id = "scaled-icon.desktop", .name = "Scaled icon", .texts = {}, .icon = big_icon_path()}});
@@ -524,6 +522,101 @@ TEST_F(web_view, an_icon_is_made_at_the_scale_its_address_asks_for) {
     // The two scales the row was not asked at reach the host (the row's own
     // address may come from the web view's cache).
     EXPECT_GE(platform::row_icon_requests() - before, 2u);
+    publish_installed_apps({});
+}
+
+// A settings manager of the test's own on its X display, which runs none:
+// GDK takes the windows' scale from its Gdk/WindowScalingFactor while the
+// program runs, as it does when the desktop's scaling setting changes.
+class ScaleSettings {
+public:
+    explicit ScaleSettings(Display* display) : display_(display) {
+        owner_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        const std::string selection_name = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
+        const Atom selection = XInternAtom(display_, selection_name.c_str(), False);
+        XSetSelectionOwner(display_, selection, owner_, CurrentTime);
+        XEvent manager{};
+        manager.xclient.type = ClientMessage;
+        manager.xclient.window = DefaultRootWindow(display_);
+        manager.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+        manager.xclient.format = 32;
+        manager.xclient.data.l[0] = CurrentTime;
+        manager.xclient.data.l[1] = static_cast<long>(selection);
+        manager.xclient.data.l[2] = static_cast<long>(owner_);
+        XSendEvent(display_, DefaultRootWindow(display_), False, StructureNotifyMask, &manager);
+    }
+    ScaleSettings(const ScaleSettings&) = delete;
+    ScaleSettings& operator=(const ScaleSettings&) = delete;
+    ~ScaleSettings() {
+        XDestroyWindow(display_, owner_);
+        XFlush(display_);
+    }
+
+    // One integer setting, in the XSETTINGS layout, little-endian.
+    void set_scale(int scale) {
+        std::string bytes;
+        const auto card32 = [&](std::uint32_t value) {
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+        };
+        const std::string name = "Gdk/WindowScalingFactor";
+        bytes += std::string("\0\0\0\0", 4); // byte order, then unused
+        card32(++serial_);
+        card32(1);
+        bytes += std::string("\0\0", 2); // integer, unused
+        bytes.push_back(static_cast<char>(name.size() & 0xff));
+        bytes.push_back(static_cast<char>(name.size() >> 8));
+        bytes += name;
+        bytes.append((4 - (name.size() % 4)) % 4, '\0');
+        card32(serial_);
+        card32(static_cast<std::uint32_t>(scale));
+        const Atom settings = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+        XChangeProperty(display_, owner_, settings, settings, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        XFlush(display_);
+    }
+
+private:
+    Display* display_;
+    Window owner_ = 0;
+    std::uint32_t serial_ = 0;
+};
+
+// The window's scale changes while it runs: the rows ask for their icons
+// again at the new scale and show them at its size.
+TEST_F(web_view, after_a_change_of_scale_the_rows_show_icons_of_the_new_scale) {
+    if (std::getenv("GDK_SCALE") != nullptr) GTEST_SKIP() << "GDK_SCALE fixes the scale for the whole run";
+    publish_installed_apps({{.id = "rescaled.desktop", .name = "Rescaled", .texts = {}, .icon = big_icon_path()}});
+    ASSERT_TRUE(platform::show_launcher_window());
+    load_and_wait(std::string(app_origin));
+    const std::string shown_at = R"js(
+        for (let i = 0; i < 400; i++) {
+          const img = document.querySelector('img.row-icon');
+          if (img && img.getAttribute('src').endsWith('?scale=' + scale) && img.complete && img.naturalWidth > 0)
+            return JSON.stringify({ src: img.getAttribute('src'), width: img.naturalWidth,
+                                    hidden: img.classList.contains('hidden') });
+          await new Promise((r) => setTimeout(r, 25));
+        }
+        const img = document.querySelector('img.row-icon');
+        return JSON.stringify({ src: img ? img.getAttribute('src') : null, width: 0 });)js";
+    const auto shown = [&](int scale) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&builder, "{sv}", "scale", g_variant_new_string(std::to_string(scale).c_str()));
+        return run_js_json(shown_at, g_variant_builder_end(&builder));
+    };
+    const Json before = shown(1);
+    ASSERT_EQ(before["width"], 20) << before.dump();
+
+    ScaleSettings settings(gdk_x11_get_default_xdisplay());
+    settings.set_scale(2);
+    const bool rescaled = pump_until([] { return platform::row_icon_scale() == 2; }, 10s);
+    Json after;
+    if (rescaled) after = shown(2);
+    settings.set_scale(1);
+    EXPECT_TRUE(pump_until([] { return platform::row_icon_scale() == 1; }, 10s)) << "the scale did not come back";
+    ASSERT_TRUE(rescaled) << "the window's scale did not change";
+    EXPECT_EQ(after["width"], 40) << after.dump();
+    EXPECT_EQ(after["hidden"], false) << after.dump();
     publish_installed_apps({});
 }
 
