@@ -440,7 +440,7 @@ std::string big_icon_path() {
     GFile* file = g_file_new_for_path(picture.c_str());
     GIcon* icon = g_file_icon_new(file);
     gchar* icon_text = g_icon_to_string(icon);
-    const std::string path = platform::theme_icon_path(icon_text);
+    std::string path = platform::theme_icon_path(icon_text);
     g_free(icon_text);
     g_object_unref(icon);
     g_object_unref(file);
@@ -530,26 +530,26 @@ TEST_F(web_view, an_icon_is_made_at_the_scale_its_address_asks_for) {
 // program runs, as it does when the desktop's scaling setting changes.
 class ScaleSettings {
 public:
-    explicit ScaleSettings(Display* display) : display_(display) {
-        owner_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        const std::string selection_name = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
-        const Atom selection = XInternAtom(display_, selection_name.c_str(), False);
-        XSetSelectionOwner(display_, selection, owner_, CurrentTime);
+    explicit ScaleSettings(Display* x_display) : m_display(x_display) {
+        m_owner = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+        const std::string selection_name = "_XSETTINGS_S" + std::to_string(DefaultScreen(m_display));
+        const Atom selection = XInternAtom(m_display, selection_name.c_str(), False);
+        XSetSelectionOwner(m_display, selection, m_owner, CurrentTime);
         XEvent manager{};
         manager.xclient.type = ClientMessage;
-        manager.xclient.window = DefaultRootWindow(display_);
-        manager.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+        manager.xclient.window = DefaultRootWindow(m_display);
+        manager.xclient.message_type = XInternAtom(m_display, "MANAGER", False);
         manager.xclient.format = 32;
         manager.xclient.data.l[0] = CurrentTime;
         manager.xclient.data.l[1] = static_cast<long>(selection);
-        manager.xclient.data.l[2] = static_cast<long>(owner_);
-        XSendEvent(display_, DefaultRootWindow(display_), False, StructureNotifyMask, &manager);
+        manager.xclient.data.l[2] = static_cast<long>(m_owner);
+        XSendEvent(m_display, DefaultRootWindow(m_display), False, StructureNotifyMask, &manager);
     }
     ScaleSettings(const ScaleSettings&) = delete;
     ScaleSettings& operator=(const ScaleSettings&) = delete;
     ~ScaleSettings() {
-        XDestroyWindow(display_, owner_);
-        XFlush(display_);
+        XDestroyWindow(m_display, m_owner);
+        XFlush(m_display);
     }
 
     // One integer setting, in the XSETTINGS layout, little-endian.
@@ -560,25 +560,25 @@ public:
         };
         const std::string name = "Gdk/WindowScalingFactor";
         bytes += std::string("\0\0\0\0", 4); // byte order, then unused
-        card32(++serial_);
+        card32(++m_serial);
         card32(1);
         bytes += std::string("\0\0", 2); // integer, unused
         bytes.push_back(static_cast<char>(name.size() & 0xff));
         bytes.push_back(static_cast<char>(name.size() >> 8));
         bytes += name;
         bytes.append((4 - (name.size() % 4)) % 4, '\0');
-        card32(serial_);
+        card32(m_serial);
         card32(static_cast<std::uint32_t>(scale));
-        const Atom settings = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
-        XChangeProperty(display_, owner_, settings, settings, 8, PropModeReplace,
+        const Atom settings = XInternAtom(m_display, "_XSETTINGS_SETTINGS", False);
+        XChangeProperty(m_display, m_owner, settings, settings, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        XFlush(display_);
+        XFlush(m_display);
     }
 
 private:
-    Display* display_;
-    Window owner_ = 0;
-    std::uint32_t serial_ = 0;
+    Display* m_display;
+    Window m_owner = 0;
+    std::uint32_t m_serial = 0;
 };
 
 // The window's scale changes while it runs: the rows ask for their icons
