@@ -5,9 +5,12 @@
 
 #include "core/row_icons.h"
 #include "helper_process.h"
+#include "platform/event_loop.h"
 #include "platform/file_icons.h"
 #include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/launcher_window_win32.h"
 #include "platform/win32/shell_icon_win32.h"
+#include "scripted_web_view.h"
 
 #include <gtest/gtest.h>
 
@@ -161,10 +164,32 @@ TEST_F(win32_installed_apps, shortcuts_get_the_shells_icon_at_the_rows_size) {
         << "an icon that is all transparent";
 }
 
+// Runs the thread's messages until `done` holds or 60 s have passed.
+bool pump_until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) DispatchMessageW(&message);
+        Sleep(10);
+    }
+    return true;
+}
+
 // The launcher window moves to a monitor of another scale: the shortcut's
-// icon is made again at the new side, under a new path.
+// icon is made again at the new side, under a new path, and the page is
+// told to fetch its rows again.
 TEST_F(win32_installed_apps, a_change_of_scale_makes_the_icons_again_at_the_new_side) {
     const std::string name = utf8_from_wide(tag);
+    int argc = 0;
+    char** argv = nullptr;
+    ASSERT_TRUE(init_desktop(argc, argv));
+    test::ScriptedViews views;
+    ASSERT_TRUE(create_launcher_window_from(
+        [](std::string, BridgeReply) {},
+        {.make_view = views.factory(),
+         .open_link = [](std::string_view) -> std::expected<void, std::string> { return {}; },
+         .assets = page_assets()}));
     set_row_icon_dpi(96);
     make_shortcut(user_folder / (tag + L" Rescaled.lnk"), handler, L"");
     start_installed_apps_listing();
@@ -184,13 +209,18 @@ TEST_F(win32_installed_apps, a_change_of_scale_makes_the_icons_again_at_the_new_
     EXPECT_LE(small->width, 20);
     EXPECT_GE(small->width * 2, 20) << "an image far smaller than the row is not the shortcut's icon";
 
-    set_row_icon_dpi(192);
+    RECT suggested{20, 20, 20 + 1210, 20 + 770};
+    SendMessageW(launcher_window_handle(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
     EXPECT_EQ(shell_row_icon_side(), 40);
-    const auto second = listed_when([&](const InstalledAppList& l) {
-        const InstalledApp* app = find(l, name + " Rescaled");
-        return app != nullptr && !app->icon.empty() && app->icon != small_path;
-    });
+    const std::string told = R"({"icons_changed":true})";
+    const auto posted = [&] {
+        return std::ranges::find(views.current().posted, told) != views.current().posted.end();
+    };
+    EXPECT_TRUE(pump_until(posted)) << "the page was not told of the new icons";
+    const InstalledAppList second = installed_apps();
     set_row_icon_dpi(0);
+    destroy_launcher_window();
     const InstalledApp* app = find(second, name + " Rescaled");
     ASSERT_NE(app, nullptr);
     ASSERT_NE(app->icon, small_path) << "the icon was not made again after the change of scale";

@@ -9,7 +9,7 @@
 
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, openLauncher } from './harness.js';
+import { closeBrowser, openLauncher, pause } from './harness.js';
 
 after(closeBrowser);
 
@@ -96,6 +96,55 @@ test('a change of scale asks for the rows icons again at the new scale', async (
 		(await host.count('app_get_open_windows')) > fetched,
 		'the rows are fetched again, for a host whose paths change with the scale'
 	);
+	assert.deepEqual(consoleErrors, []);
+	await close();
+});
+
+// WebView2's chrome.webview as the page sees it: 'message' events whose
+// source is chrome.webview itself, or a forgery from the page's window.
+function installWebviewStandIn() {
+	const listeners = [];
+	window.chrome = window.chrome ?? {};
+	window.chrome.webview = {
+		postMessage() {},
+		addEventListener(type, listener) {
+			if (type === 'message') listeners.push(listener);
+		},
+		removeEventListener(type, listener) {
+			const at = listeners.indexOf(listener);
+			if (at >= 0) listeners.splice(at, 1);
+		}
+	};
+	window.__hostPosts = (data, fromElsewhere) => {
+		const source = fromElsewhere ? window : window.chrome.webview;
+		for (const listener of [...listeners]) listener({ data, source });
+	};
+}
+
+test('the host saying the icons were made again fetches the rows again', async () => {
+	const { page, host, consoleErrors, close } = await openLauncher(
+		{ windows: [{ id: 1, app_name: 'Files', title: 'Home', icon }] },
+		{ beforeLoad: (p) => p.addInitScript(installWebviewStandIn) }
+	);
+	await page.locator('[role=option]').first().waitFor();
+	await pause(page, 100);
+	const fetched = await host.count('app_get_open_windows');
+
+	for (const [data, fromElsewhere] of [
+		[{ icons_changed: true }, true],
+		[{ icons_changed: 'yes' }, false],
+		[{ settle: 1 }, false]
+	])
+		await page.evaluate(([d, e]) => window.__hostPosts(d, e), [data, fromElsewhere]);
+	await pause(page, 200);
+	assert.equal(
+		await host.count('app_get_open_windows'),
+		fetched,
+		'a forged or other message fetches nothing'
+	);
+
+	await page.evaluate(() => window.__hostPosts({ icons_changed: true }, false));
+	await host.waitForCount('app_get_open_windows', fetched + 1);
 	assert.deepEqual(consoleErrors, []);
 	await close();
 });

@@ -7,7 +7,9 @@
 
 #include "core/log.h"
 #include "core/row_icons.h"
+#include "platform/event_loop.h"
 #include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/launcher_window_win32.h"
 #include "platform/win32/shell_icon_win32.h"
 #include "platform/win32/windows_error_win32.h"
 
@@ -267,13 +269,16 @@ void list_with_icons(HANDLE stop) {
 }
 
 // The window moved to a monitor of another scale: the published list again,
-// its icons made at the new side (their paths change with their pixels, so
-// the page asks for them). Until then the rows keep the old ones.
+// its icons made at the new side (their paths change with their pixels).
+// The page, which fetched its rows when the scale changed, is told to fetch
+// them again; until then the rows keep the old icons.
 void remake_icons(HANDLE stop) {
     const InstalledAppList published = installed_apps();
     if (!published.apps || published.apps->empty()) return;
     std::vector<InstalledApp> apps = *published.apps;
-    if (make_icons(apps, stop)) publish_installed_apps(std::move(apps));
+    if (!make_icons(apps, stop)) return;
+    publish_installed_apps(std::move(apps));
+    run_on_main_thread([] { post_to_launcher_page(R"({"icons_changed":true})"); });
 }
 
 struct ListingState {
