@@ -1,5 +1,8 @@
 #include "core/row_icons.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -80,6 +83,28 @@ std::optional<IconSource> row_icon_source(const std::string& key) {
     if (found == state.sources.end()) return std::nullopt;
     return found->second;
 }
+
+int requested_row_icon_side(std::string_view address, int fallback_scale) {
+    double scale = fallback_scale;
+    const std::size_t query = address.find('?');
+    if (query != std::string_view::npos) {
+        std::string_view rest = address.substr(query + 1);
+        rest = rest.substr(0, rest.find('#'));
+        while (!rest.empty()) {
+            const std::string_view pair = rest.substr(0, rest.find('&'));
+            rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+            if (!pair.starts_with("scale=")) continue;
+            const std::string_view number = pair.substr(6);
+            double value = 0;
+            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+            if (error == std::errc() && end == number.data() + number.size() && std::isfinite(value))
+                scale = std::clamp(value, 1.0, 4.0);
+        }
+    }
+    return std::max(1, static_cast<int>(std::lround(row_icon_size * scale)));
+}
+
+std::string made_row_icon_key(const std::string& key, int side) { return key + "@" + std::to_string(side); }
 
 std::optional<std::string> cached_row_icon(const std::string& key) {
     Icons& state = icons();

@@ -46,6 +46,15 @@ std::optional<std::string> row_icon_key(std::string_view request_path);
 
 std::optional<IconSource> row_icon_source(const std::string& key);
 
+/// The side in device pixels an icon address asks for: the row's size times
+/// the "scale" of its query ("icon/<key>.png?scale=1.5", the scale the page
+/// is drawn at, kept within 1 to 4), else times `fallback_scale`.
+int requested_row_icon_side(std::string_view address, int fallback_scale);
+
+/// The key a made PNG file is cached under: one icon made at two sides is
+/// two files.
+std::string made_row_icon_key(const std::string& key, int side);
+
 /// The PNG file made for `key`, if it is in the cache.
 std::optional<std::string> cached_row_icon(const std::string& key);
 

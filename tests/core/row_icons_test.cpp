@@ -80,6 +80,42 @@ TEST(row_icons, the_cache_keeps_to_its_bound_dropping_the_least_recently_used) {
     EXPECT_TRUE(cached_row_icon("k4"));
 }
 
+TEST(row_icons, an_address_asks_for_the_side_of_the_pages_scale) {
+    struct Case {
+        const char* address;
+        int fallback_scale;
+        int side;
+    };
+    for (const auto& [address, fallback, side] : {
+             Case{"icon/0123456789abcdef.png", 1, 20},
+             Case{"icon/0123456789abcdef.png", 2, 40},
+             Case{"kavri://app/icon/0123456789abcdef.png?scale=2", 1, 40},
+             Case{"icon/0123456789abcdef.png?scale=1", 2, 20},
+             Case{"icon/0123456789abcdef.png?scale=1.5", 1, 30},
+             Case{"icon/0123456789abcdef.png?scale=1.25", 1, 25},
+             Case{"icon/0123456789abcdef.png?v=3&scale=2#x", 1, 40},
+             // Beyond what a monitor has: kept within 1 to 4.
+             Case{"icon/0123456789abcdef.png?scale=100", 1, 80},
+             Case{"icon/0123456789abcdef.png?scale=0.5", 2, 20},
+             // Not a number: the fallback.
+             Case{"icon/0123456789abcdef.png?scale=2x", 1, 20},
+             Case{"icon/0123456789abcdef.png?scale=", 2, 40},
+             Case{"icon/0123456789abcdef.png?scale=nan", 1, 20},
+             Case{"icon/0123456789abcdef.png?scales=3", 1, 20},
+         })
+        EXPECT_EQ(requested_row_icon_side(address, fallback), side) << address;
+}
+
+TEST(row_icons, one_icon_made_at_two_sides_is_cached_as_two_files) {
+    const std::string key = "00000000000000aa";
+    cache_row_icon(made_row_icon_key(key, 20), "small");
+    cache_row_icon(made_row_icon_key(key, 40), "large");
+    EXPECT_EQ(cached_row_icon(made_row_icon_key(key, 20)), "small");
+    EXPECT_EQ(cached_row_icon(made_row_icon_key(key, 40)), "large");
+    EXPECT_FALSE(cached_row_icon(made_row_icon_key(key, 30)));
+    EXPECT_NE(made_row_icon_key("00000000000000ab", 20), made_row_icon_key(key, 20));
+}
+
 TEST(row_icons, a_failed_icon_is_tried_again_after_the_failures_are_forgotten) {
     mark_row_icon_failed("f1");
     EXPECT_TRUE(row_icon_failed("f1"));

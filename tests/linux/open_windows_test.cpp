@@ -4,6 +4,8 @@
 
 #include "desktop_test_support.h"
 
+#include "desktop_scale.h"
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -213,6 +215,40 @@ TEST(open_windows, names_full_of_quotes_and_shell_syntax_are_only_text) {
     EXPECT_FALSE(std::filesystem::exists(marker));
     destroy_window(plain);
     destroy_window(target);
+}
+
+// A window's icon is the size that suits the rows' scale, picked again when
+// the scale changes while the window stays open.
+TEST(open_windows, after_a_change_of_scale_a_windows_icon_is_the_size_for_the_new_one) {
+    if (std::getenv("GDK_SCALE") != nullptr) GTEST_SKIP() << "GDK_SCALE fixes the scale for the whole run";
+    Display* d = test_display();
+    std::vector<unsigned long> icon{20, 20};
+    icon.insert(icon.end(), 20 * 20, 0xff0000ff);
+    icon.insert(icon.end(), {40, 40});
+    icon.insert(icon.end(), 40 * 40, 0xffffff00);
+    const Window w = make_window({"rescaled icon", std::nullopt, {}, {}, "ScaleTest"});
+    const std::vector<long> items(icon.begin(), icon.end());
+    XChangeProperty(d, w, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+    XFlush(d);
+    const auto path_at = [&](int side) {
+        return register_row_icon({.name = {}, .pixels = *pick_net_wm_icon(icon, side)});
+    };
+    ASSERT_TRUE(pump_until([&] {
+        const auto row = listed(static_cast<std::uint32_t>(w));
+        return row && row->icon == path_at(20);
+    })) << "the 20 px image at scale 1";
+
+    ScaleSettings settings(d);
+    settings.set_scale(2);
+    const bool rescaled = pump_until([] { return row_icon_scale() == 2; }, 10s);
+    const auto row = rescaled ? listed(static_cast<std::uint32_t>(w)) : std::nullopt;
+    settings.set_scale(1);
+    EXPECT_TRUE(pump_until([] { return row_icon_scale() == 1; }, 10s)) << "the scale did not come back";
+    ASSERT_TRUE(rescaled) << "the scale did not change";
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->icon, path_at(40)) << "the 40 px image at scale 2";
+    XDestroyWindow(d, w);
 }
 
 // Two windows with the same pixels of their own share one icon path, the

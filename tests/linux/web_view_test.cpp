@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, ...) would clash with its names.
 #include <gdk/gdkx.h>
+// Xlib too, after gtest for the same reason.
+#include "desktop_scale.h"
 
 #include <chrono>
 #include <csignal>
@@ -430,23 +432,27 @@ TEST_F(web_view, scripts_and_images_come_with_their_content_types) {
     EXPECT_NE(types["icon"].get<std::string>().find("image/png"), std::string::npos) << types.dump();
 }
 
-// Fifty installed applications with one icon, bigger than a row's: the page
-// asks for it once, however many rows show it, and gets it at the row's size.
-TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
+// The page path of a 96 px picture, bigger than any row's icon.
+std::string big_icon_path() {
     const fs::path picture = home() / "big-icon.png";
-    {
-        GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 96, 96);
-        gdk_pixbuf_fill(big, 0xd02020ff);
-        ASSERT_TRUE(gdk_pixbuf_save(big, picture.c_str(), "png", nullptr, nullptr));
-        g_object_unref(big);
-    }
+    GdkPixbuf* big = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 96, 96);
+    gdk_pixbuf_fill(big, 0xd02020ff);
+    EXPECT_TRUE(gdk_pixbuf_save(big, picture.c_str(), "png", nullptr, nullptr));
+    g_object_unref(big);
     GFile* file = g_file_new_for_path(picture.c_str());
     GIcon* icon = g_file_icon_new(file);
     gchar* icon_text = g_icon_to_string(icon);
-    const std::string path = platform::theme_icon_path(icon_text);
+    std::string path = platform::theme_icon_path(icon_text);
     g_free(icon_text);
     g_object_unref(icon);
     g_object_unref(file);
+    return path;
+}
+
+// Fifty installed applications with one icon, bigger than a row's: the page
+// asks for it once, however many rows show it, and gets it at the row's size.
+TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
+    const std::string path = big_icon_path();
     std::vector<InstalledApp> apps;
     for (int i = 0; i < 50; ++i)
         apps.push_back({.id = "icon-app-" + std::to_string(i) + ".desktop",
@@ -482,6 +488,81 @@ TEST_F(web_view, fifty_rows_with_one_icon_make_one_icon_request) {
     // The 96 px icon is drawn at the row's size times the window's scale.
     EXPECT_EQ(seen["width"].get<int>(), row_icon_size * platform::row_icon_scale()) << seen.dump();
     EXPECT_EQ(platform::row_icon_requests() - before, 1u);
+    publish_installed_apps({});
+}
+
+// A row asks for its icon at the page's scale, and the same icon asked at
+// another scale, as the page does after a change of scale, is made again at
+// that side, whatever the window's scale is now.
+TEST_F(web_view, an_icon_is_made_at_the_scale_its_address_asks_for) {
+    publish_installed_apps(
+        {{.id = "scaled-icon.desktop", .name = "Scaled icon", .texts = {}, .icon = big_icon_path()}});
+    ASSERT_TRUE(platform::show_launcher_window());
+    load_and_wait(std::string(app_origin));
+    const std::size_t before = platform::row_icon_requests();
+    const Json seen = run_js_json(R"js(
+        let img = null;
+        for (let i = 0; i < 400 && !img; i++) {
+          img = [...document.querySelectorAll('img.row-icon')].find((e) => e.complete && e.naturalWidth > 0);
+          if (!img) await new Promise((r) => setTimeout(r, 25));
+        }
+        if (!img) return JSON.stringify({ shown: false });
+        const src = img.getAttribute('src');
+        const widths = [];
+        for (const scale of ['1', '2', '1.5']) {
+          const at = new Image();
+          at.src = src.replace(/scale=[^&]*/, 'scale=' + scale);
+          await at.decode().catch(() => {});
+          widths.push(at.naturalWidth);
+        }
+        return JSON.stringify({ shown: true, src, scale: String(devicePixelRatio), widths });)js");
+    ASSERT_EQ(seen["shown"], true) << "the row's icon did not load";
+    EXPECT_TRUE(seen["src"].get<std::string>().ends_with("?scale=" + seen["scale"].get<std::string>()))
+        << seen.dump();
+    EXPECT_EQ(seen["scale"].get<std::string>(), std::to_string(platform::row_icon_scale())) << seen.dump();
+    EXPECT_EQ(seen["widths"], Json::parse("[20, 40, 30]")) << seen.dump();
+    // The two scales the row was not asked at reach the host (the row's own
+    // address may come from the web view's cache).
+    EXPECT_GE(platform::row_icon_requests() - before, 2u);
+    publish_installed_apps({});
+}
+
+// The window's scale changes while it runs: the rows ask for their icons
+// again at the new scale and show them at its size.
+TEST_F(web_view, after_a_change_of_scale_the_rows_show_icons_of_the_new_scale) {
+    if (std::getenv("GDK_SCALE") != nullptr) GTEST_SKIP() << "GDK_SCALE fixes the scale for the whole run";
+    publish_installed_apps({{.id = "rescaled.desktop", .name = "Rescaled", .texts = {}, .icon = big_icon_path()}});
+    ASSERT_TRUE(platform::show_launcher_window());
+    load_and_wait(std::string(app_origin));
+    const std::string shown_at = R"js(
+        for (let i = 0; i < 400; i++) {
+          const img = document.querySelector('img.row-icon');
+          if (img && img.getAttribute('src').endsWith('?scale=' + scale) && img.complete && img.naturalWidth > 0)
+            return JSON.stringify({ src: img.getAttribute('src'), width: img.naturalWidth,
+                                    hidden: img.classList.contains('hidden') });
+          await new Promise((r) => setTimeout(r, 25));
+        }
+        const img = document.querySelector('img.row-icon');
+        return JSON.stringify({ src: img ? img.getAttribute('src') : null, width: 0 });)js";
+    const auto shown = [&](int scale) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&builder, "{sv}", "scale", g_variant_new_string(std::to_string(scale).c_str()));
+        return run_js_json(shown_at, g_variant_builder_end(&builder));
+    };
+    const Json before = shown(1);
+    ASSERT_EQ(before["width"], 20) << before.dump();
+
+    testing::ScaleSettings settings(gdk_x11_get_default_xdisplay());
+    settings.set_scale(2);
+    const bool rescaled = pump_until([] { return platform::row_icon_scale() == 2; }, 10s);
+    Json after;
+    if (rescaled) after = shown(2);
+    settings.set_scale(1);
+    EXPECT_TRUE(pump_until([] { return platform::row_icon_scale() == 1; }, 10s)) << "the scale did not come back";
+    ASSERT_TRUE(rescaled) << "the window's scale did not change";
+    EXPECT_EQ(after["width"], 40) << after.dump();
+    EXPECT_EQ(after["hidden"], false) << after.dump();
     publish_installed_apps({});
 }
 

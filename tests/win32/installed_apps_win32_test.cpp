@@ -5,9 +5,12 @@
 
 #include "core/row_icons.h"
 #include "helper_process.h"
+#include "platform/event_loop.h"
 #include "platform/file_icons.h"
 #include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/launcher_window_win32.h"
 #include "platform/win32/shell_icon_win32.h"
+#include "scripted_web_view.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace kavri::platform {
@@ -158,6 +162,100 @@ TEST_F(win32_installed_apps, shortcuts_get_the_shells_icon_at_the_rows_size) {
     EXPECT_LE(pixels->height, shell_row_icon_side());
     EXPECT_TRUE(std::ranges::any_of(pixels->pixels, [](std::uint32_t p) { return (p >> 24) != 0; }))
         << "an icon that is all transparent";
+}
+
+// Runs the thread's messages until `done` holds or 60 s have passed.
+bool pump_until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) DispatchMessageW(&message);
+        Sleep(10);
+    }
+    return true;
+}
+
+// The launcher window moves to a monitor of another scale: the shortcut's
+// icon is made again at the new side, under a new path, and the page is
+// told to fetch its rows again.
+TEST_F(win32_installed_apps, a_change_of_scale_makes_the_icons_again_at_the_new_side) {
+    const std::string name = utf8_from_wide(tag);
+    int argc = 0;
+    char** argv = nullptr;
+    ASSERT_TRUE(init_desktop(argc, argv));
+    test::ScriptedViews views;
+    ASSERT_TRUE(create_launcher_window_from(
+        [](std::string, BridgeReply) {},
+        {.make_view = views.factory(),
+         .open_link = [](std::string_view) -> std::expected<void, std::string> { return {}; },
+         .assets = page_assets()}));
+    set_row_icon_dpi(96);
+    make_shortcut(user_folder / (tag + L" Rescaled.lnk"), handler, L"");
+    start_installed_apps_listing();
+    const auto first = listed_when([&](const InstalledAppList& l) {
+        const InstalledApp* app = find(l, name + " Rescaled");
+        return app != nullptr && !app->icon.empty();
+    });
+    ASSERT_NE(find(first, name + " Rescaled"), nullptr);
+    // The folders' own notices of the new shortcut settle first, so that
+    // what follows is the change of scale alone.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const InstalledAppList settled = installed_apps();
+    ASSERT_NE(find(settled, name + " Rescaled"), nullptr);
+    const std::string small_path = find(settled, name + " Rescaled")->icon;
+    const auto small = icon_pixels_of(small_path);
+    ASSERT_TRUE(small) << small_path;
+    EXPECT_LE(small->width, 20);
+    EXPECT_GE(small->width * 2, 20) << "an image far smaller than the row is not the shortcut's icon";
+
+    RECT suggested{20, 20, 20 + 1210, 20 + 770};
+    SendMessageW(launcher_window_handle(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(shell_row_icon_side(), 40);
+    const std::string told = R"({"icons_changed":true})";
+    const auto posted = [&] {
+        return std::ranges::find(views.current().posted, told) != views.current().posted.end();
+    };
+    EXPECT_TRUE(pump_until(posted)) << "the page was not told of the new icons";
+    const InstalledAppList second = installed_apps();
+    set_row_icon_dpi(0);
+    destroy_launcher_window();
+    const InstalledApp* app = find(second, name + " Rescaled");
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->icon, small_path) << "the icon was not made again after the change of scale";
+    EXPECT_EQ(second.version, settled.version + 1) << "the list published once more, not listed again";
+    const auto large = icon_pixels_of(app->icon);
+    ASSERT_TRUE(large) << app->icon;
+    EXPECT_GT(large->width, small->width);
+    EXPECT_LE(large->width, 40);
+    EXPECT_LE(large->height, 40);
+}
+
+TEST(win32_file_icons, a_types_icon_is_made_at_the_side_of_the_windows_scale) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    struct Case {
+        UINT dpi;
+        int side;
+    };
+    std::set<std::string> paths;
+    for (const auto& [dpi, side] : {Case{96, 20}, Case{144, 30}, Case{192, 40}, Case{96, 20}}) {
+        set_row_icon_dpi(dpi);
+        EXPECT_EQ(shell_row_icon_side(), side) << dpi;
+        const std::string path = file_type_icon("scaled.txt");
+        const auto pixels = icon_pixels_of(path);
+        ASSERT_TRUE(pixels) << dpi;
+        EXPECT_EQ(pixels->width, side) << dpi;
+        EXPECT_EQ(pixels->height, side) << dpi;
+        paths.insert(path);
+    }
+    // Nothing else waits on it in this test: each change of side sets it.
+    EXPECT_EQ(WaitForSingleObject(row_icon_side_changed(), 0), WAIT_OBJECT_0);
+    set_row_icon_dpi(96);
+    EXPECT_EQ(WaitForSingleObject(row_icon_side_changed(), 0), WAIT_TIMEOUT) << "set without a change of side";
+    set_row_icon_dpi(0);
+    EXPECT_EQ(paths.size(), 3u) << "one icon per side, the same again at the same side";
+    CoUninitialize();
 }
 
 TEST(win32_file_icons, a_file_row_gets_its_types_icon_from_the_name_alone) {

@@ -3,9 +3,11 @@
 #include "core/page_assets.h"
 #include "core/page_bridge.h"
 #include "core/page_bridge_channel.h"
+#include "core/row_icons.h"
 #include "platform/event_loop.h"
 #include "platform/launcher_window.h"
 #include "platform/win32/launcher_window_win32.h"
+#include "platform/win32/shell_icon_win32.h"
 #include "scripted_web_view.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +158,24 @@ TEST_F(launcher_window, every_move_of_the_window_is_told_to_the_view) {
     EXPECT_EQ(view().moves, before + 2);
 }
 
+// The rows' icons are made at the window's own DPI, from its making and
+// after each move to a monitor of another scale, which also gives the
+// window the size Windows suggests for it there.
+TEST_F(launcher_window, the_rows_icons_follow_the_windows_dpi) {
+    set_row_icon_dpi(192); // as if told before, on another monitor
+    ASSERT_TRUE(create());
+    HWND window = launcher_window_handle();
+    EXPECT_EQ(shell_row_icon_side(), 20) << "the window's own 96 DPI";
+    RECT suggested{20, 20, 20 + 1210, 20 + 770};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(shell_row_icon_side(), 30);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 1210);
+    EXPECT_EQ(outer.bottom - outer.top, 770);
+    set_row_icon_dpi(0);
+}
+
 TEST_F(launcher_window, addresses_of_the_page_origin_only) {
     struct Case {
         const char* address;
@@ -179,6 +200,20 @@ std::string lower(std::string text) {
     return text;
 }
 
+// The answer to a request; nullopt when none was given while the view's
+// handler ran.
+std::optional<WebResource> answered_at_once(test::ScriptedWebView& view, const std::string& address) {
+    std::optional<WebResource> answer;
+    view.events.resource_requested(address, [&](WebResource resource) { answer = std::move(resource); });
+    return answer;
+}
+
+WebResource served(test::ScriptedWebView& view, const std::string& address) {
+    auto answer = answered_at_once(view, address);
+    EXPECT_TRUE(answer) << address << " was not answered at once";
+    return answer.value_or(WebResource{.status = 0, .reason = {}, .headers = {}, .body = {}});
+}
+
 std::string header(const WebResource& resource, const std::string& name) {
     for (const auto& [key, value] : resource.headers)
         if (key == name) return value;
@@ -187,7 +222,7 @@ std::string header(const WebResource& resource, const std::string& name) {
 
 TEST_F(launcher_window, serves_the_built_in_page_with_its_content_types) {
     ASSERT_TRUE(create());
-    auto serve = [this](const std::string& path) { return view().events.resource_requested(origin + path); };
+    auto serve = [this](const std::string& path) { return served(view(), origin + path); };
     struct Case {
         std::string path;
         std::string content_type;
@@ -222,16 +257,52 @@ TEST_F(launcher_window, serves_the_built_in_page_with_its_content_types) {
 
 TEST_F(launcher_window, a_request_that_finds_no_file_is_not_found) {
     ASSERT_TRUE(create(tiny_table));
-    const WebResource found = view().events.resource_requested(origin + "app.css");
+    const WebResource found = served(view(), origin + "app.css");
     EXPECT_EQ(found.status, 200);
     EXPECT_EQ(header(found, "Content-Type"), content_type_for("app.css"));
     EXPECT_EQ(found.body, "a{}");
 
-    const WebResource missing = view().events.resource_requested(origin + "missing.js");
+    const WebResource missing = served(view(), origin + "missing.js");
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, "asset not found: missing.js");
-    const WebResource elsewhere = view().events.resource_requested("https://example.com/app.css");
+    const WebResource elsewhere = served(view(), "https://example.com/app.css");
     EXPECT_EQ(elsewhere.status, 404);
+}
+
+// A row's icon is written as a PNG off the main thread the first time it is
+// asked for: the view's handler returns without the answer, which comes on
+// the main thread once made; after that it comes from the cache at once.
+TEST_F(launcher_window, a_rows_icon_is_made_off_the_main_thread_then_served_from_the_cache) {
+    int argc = 0;
+    char** argv = nullptr;
+    ASSERT_TRUE(init_desktop(argc, argv));
+    ASSERT_TRUE(create());
+    // Pixels no other test registers, so that their PNG is not made yet.
+    ArgbImage pixels{4, 4, std::vector<std::uint32_t>(16, 0xff000000u | GetCurrentProcessId())};
+    const std::string path = register_row_icon({.name = {}, .pixels = pixels});
+    const std::string address = origin + path + "?scale=1.5";
+
+    const DWORD main_thread = GetCurrentThreadId();
+    DWORD answered_on = 0;
+    std::optional<WebResource> later;
+    view().events.resource_requested(address, [&](WebResource resource) {
+        answered_on = GetCurrentThreadId();
+        later = std::move(resource);
+    });
+    EXPECT_FALSE(later) << "the icon was made on the main thread, inside the view's handler";
+    ASSERT_TRUE(pump_until([&] { return later.has_value(); })) << "the icon's answer never came";
+    EXPECT_EQ(answered_on, main_thread) << "answered off the view's thread";
+    EXPECT_EQ(later->status, 200);
+    EXPECT_EQ(header(*later, "Content-Type"), "image/png");
+    EXPECT_EQ(header(*later, "Cache-Control"), "max-age=31536000, immutable");
+    EXPECT_EQ(later->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+    const auto again = answered_at_once(view(), address);
+    ASSERT_TRUE(again) << "a made icon is answered from the cache, at once";
+    EXPECT_EQ(again->body, later->body);
+    const auto unknown = answered_at_once(view(), origin + "icon/00000000000000ff.png");
+    ASSERT_TRUE(unknown) << "an icon nobody registered is not found at once";
+    EXPECT_EQ(unknown->status, 404);
 }
 
 TEST_F(launcher_window, the_page_calls_the_host_and_gets_each_answer_under_its_call_id) {

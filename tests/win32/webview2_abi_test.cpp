@@ -48,6 +48,7 @@ TEST(webview2_abi, interface_ids_are_those_of_the_released_abi) {
         {ICoreWebView2WebResourceRequest::iid, "{97055CD4-512C-4264-8B5F-E3F446CEA6A5}"},
         {ICoreWebView2WebResourceRequestedEventArgs::iid, "{453E667F-12C7-49D4-BE6D-DDBE7956F57A}"},
         {ICoreWebView2WebResourceResponse::iid, "{AAFCC94F-FA27-48FD-97DF-830EF75AAEC9}"},
+        {ICoreWebView2Deferral::iid, "{C10E7F7B-B585-46F0-A623-8BEFBF3E4EE0}"},
         {ICoreWebView2ProcessFailedEventArgs::iid, "{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
     };
     for (const auto& id : ids) EXPECT_EQ(text_of(id.iid), id.text);

@@ -370,6 +370,8 @@ struct Reports {
     std::vector<WebProcessFailure> failures;
     bool allow_navigation = true;
     WebResource resource;
+    bool answer_later = false;
+    WebResourceAnswer later;
 
     WebViewEvents events() {
         WebViewEvents events;
@@ -385,9 +387,12 @@ struct Reports {
         };
         events.new_window_requested = [this](const WebNewWindow& request) { new_windows.push_back(request); };
         events.navigation_completed = [this](bool success) { completed.push_back(success); };
-        events.resource_requested = [this](std::string_view address) {
+        events.resource_requested = [this](std::string_view address, WebResourceAnswer answer) {
             requests.emplace_back(address);
-            return resource;
+            if (answer_later)
+                later = std::move(answer);
+            else
+                answer(resource);
         };
         events.process_failed = [this](WebProcessFailure failure) { failures.push_back(failure); };
         return events;
@@ -621,7 +626,66 @@ struct FakeRequestArgs : Fake<wv::ICoreWebView2WebResourceRequestedEventArgs> {
         response = value;
         return S_OK;
     }
+    struct Deferral : Fake<wv::ICoreWebView2Deferral> {
+        int completed = 0;
+        bool answered_first = false;
+        FakeRequestArgs* owner = nullptr;
+        HRESULT STDMETHODCALLTYPE Complete() override {
+            ++completed;
+            answered_first = owner->response != nullptr;
+            return S_OK;
+        }
+    } deferral;
+    int deferrals = 0;
+    HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** out) override {
+        ++deferrals;
+        deferral.owner = this;
+        deferral.AddRef();
+        *out = &deferral;
+        return S_OK;
+    }
 };
+
+// An answer that comes after the handler has returned (an icon made
+// elsewhere): the runtime is told to wait, then gets the answer, and then
+// the deferral is completed, once.
+TEST_F(webview2_adaptor, a_request_answered_later_is_deferred_until_its_answer) {
+    auto view = start_up();
+    m_reports.answer_later = true;
+    FakeRequestArgs args;
+    args.request.uri = L"https://kavri.example/icon/0123456789abcdef.png";
+    fake_view().request.handler->Invoke(&fake_view(), &args);
+    EXPECT_EQ(args.deferrals, 1);
+    EXPECT_EQ(args.response, nullptr);
+    EXPECT_EQ(args.deferral.completed, 0);
+    ASSERT_TRUE(m_reports.later);
+
+    m_reports.resource = {.status = 200, .reason = "OK", .headers = {{"Content-Type", "image/png"}}, .body = "png"};
+    m_reports.later(m_reports.resource);
+    ASSERT_NE(args.response, nullptr);
+    EXPECT_EQ(m_runtime.environment.responses.back()->body, "png");
+    EXPECT_EQ(args.deferral.completed, 1);
+    EXPECT_TRUE(args.deferral.answered_first) << "completed before the answer was given";
+    m_reports.later(m_reports.resource); // a second answer changes nothing
+    EXPECT_EQ(args.deferral.completed, 1);
+    EXPECT_EQ(m_runtime.environment.responses.size(), 1u);
+    m_reports.later = nullptr;
+    EXPECT_EQ(args.deferral.references, 1u) << "the adaptor keeps no deferral once done";
+    EXPECT_EQ(args.references, 1u) << "the adaptor keeps no arguments once done";
+}
+
+// An answer that never comes (its work dropped) still lets the runtime go.
+TEST_F(webview2_adaptor, a_request_whose_answer_is_dropped_is_completed_without_one) {
+    auto view = start_up();
+    m_reports.answer_later = true;
+    FakeRequestArgs args;
+    args.request.uri = L"https://kavri.example/icon/0123456789abcdef.png";
+    fake_view().request.handler->Invoke(&fake_view(), &args);
+    EXPECT_EQ(args.deferral.completed, 0);
+    m_reports.later = nullptr;
+    EXPECT_EQ(args.deferral.completed, 1);
+    EXPECT_EQ(args.response, nullptr);
+}
 
 TEST_F(webview2_adaptor, requests_are_answered_with_the_windows_status_headers_and_bytes) {
     auto view = start_up();
@@ -644,6 +708,7 @@ TEST_F(webview2_adaptor, requests_are_answered_with_the_windows_status_headers_a
     // The runtime holds the response, the adaptor none of it.
     EXPECT_EQ(response.references, 2u);
     EXPECT_EQ(args.request.references, 1u);
+    EXPECT_EQ(args.deferrals, 0) << "an answer given at once needs no deferral";
 }
 
 TEST_F(webview2_adaptor, process_failures_are_reported_by_what_they_mean_for_the_page) {

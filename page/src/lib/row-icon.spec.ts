@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { kindIconOf, ownIconOf } from '$lib/row-icon';
+import { iconAddress, kindIconOf, ownIconOf } from '$lib/row-icon';
 import type { SearchResult } from '$lib/search-result';
 
 const rows: [string, SearchResult, string | null, string][] = [
@@ -29,5 +29,20 @@ describe('row icons', () => {
 	it.each(rows)('%s', (_name, row, own, kind) => {
 		expect(ownIconOf(row)).toBe(own);
 		expect(kindIconOf(row)).toBe(kind);
+	});
+});
+
+describe('icon addresses', () => {
+	it.each([
+		['icon/0123456789abcdef.png', 1, 'icon/0123456789abcdef.png?scale=1'],
+		['icon/0123456789abcdef.png', 2, 'icon/0123456789abcdef.png?scale=2'],
+		['icon/0123456789abcdef.png', 1.25, 'icon/0123456789abcdef.png?scale=1.25'],
+		// Windows' 175 % of a 96 DPI screen, as the browser reports it.
+		['icon/0123456789abcdef.png', 1.7500000001, 'icon/0123456789abcdef.png?scale=1.75'],
+		['/i/f?v=1', 2, '/i/f?v=1&scale=2'],
+		['icon/0123456789abcdef.png', Number.NaN, 'icon/0123456789abcdef.png?scale=1'],
+		['icon/0123456789abcdef.png', 0, 'icon/0123456789abcdef.png?scale=1']
+	])('%s at %d', (path, scale, address) => {
+		expect(iconAddress(path, scale)).toBe(address);
 	});
 });

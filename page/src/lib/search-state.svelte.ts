@@ -68,6 +68,8 @@ export class SearchState {
 	// search box runs ahead of the rows until their answer is in.
 	resultsQuery = $state('');
 	activeTab = $state<TabId>('apps');
+	/** The scale the page is drawn at, which the rows' icons are asked for at. */
+	iconScale = $state(typeof window === 'undefined' ? 1 : window.devicePixelRatio);
 	fileSearchTimer: ReturnType<typeof setTimeout> | null = null;
 
 	activationBusy = false;
@@ -303,6 +305,17 @@ export class SearchState {
 		}
 		if (this.activeTab === 'files' && !isBlank(this.query)) void this.runSearch(this.query, 'files');
 		else this.refreshResults();
+	}
+
+	/**
+	 * The window moved to a monitor of another scale: the rows ask for their
+	 * icons at the new one, and are fetched again, as a host may answer with
+	 * other icon paths for the new scale.
+	 */
+	scaleChanged(scale: number): void {
+		if (scale === this.iconScale) return;
+		this.iconScale = scale;
+		this.refreshOnShow();
 	}
 
 	/**

@@ -142,8 +142,10 @@ bool find_in_theme(const std::string& icon_text, IconJob& job) {
     const GObjectOwned<GIcon> icon(g_icon_new_for_string(icon_text.c_str(), &error));
     const GErrorOwned parse_error(error);
     if (icon == nullptr) return false;
+    // The theme's sizes are whole scales; the file is drawn at the side.
+    const int scale = (job.side + row_icon_size - 1) / row_icon_size;
     const GObjectOwned<GtkIconInfo> info(gtk_icon_theme_lookup_by_gicon_for_scale(
-        gtk_icon_theme_get_default(), icon.get(), row_icon_size, row_icon_scale(), GTK_ICON_LOOKUP_FORCE_SIZE));
+        gtk_icon_theme_get_default(), icon.get(), row_icon_size, scale, GTK_ICON_LOOKUP_FORCE_SIZE));
     if (info == nullptr) return false;
     if (const char* file = gtk_icon_info_get_filename(info.get())) {
         job.file = file;
@@ -185,10 +187,11 @@ std::size_t row_icon_requests() { return requests.load(); }
 
 void serve_row_icon(WebKitURISchemeRequest* request, const std::string& key) {
     ++requests;
-    // Made at the scale of the moment: after the window has moved to a
-    // monitor of another scale, an icon asked for again is made again.
-    const int scale = row_icon_scale();
-    const std::string made_key = key + "@" + std::to_string(scale);
+    // Made at the scale the page asks for, which is the window's: after a
+    // change of scale the page asks again, under an address of the new one.
+    const char* address = webkit_uri_scheme_request_get_uri(request);
+    const int side = requested_row_icon_side(address != nullptr ? address : "", row_icon_scale());
+    const std::string made_key = made_row_icon_key(key, side);
     if (auto png = cached_row_icon(made_key)) {
         finish_with_png(request, *png);
         return;
@@ -201,7 +204,7 @@ void serve_row_icon(WebKitURISchemeRequest* request, const std::string& key) {
     auto job = std::make_unique<IconJob>();
     job->key = key;
     job->made_key = made_key;
-    job->side = row_icon_size * scale;
+    job->side = side;
     if (source->name.starts_with("theme:")) {
         if (!find_in_theme(source->name.substr(6), *job)) {
             mark_row_icon_failed(key);

@@ -56,6 +56,7 @@ struct KnownWindow {
 struct WindowCache {
     bool watching_root = false;
     bool list_stale = true;
+    int icon_scale = 0; // the scale the windows' icons were picked for
     std::vector<Window> clients;
     std::unordered_map<Window, KnownWindow> windows;
 };
@@ -253,6 +254,12 @@ std::vector<OpenWindowInfo> listed_windows(Display* d) {
             }
         }
         c.windows = std::move(kept);
+    }
+    // A window's icon is the one of its sizes that suits the rows' scale:
+    // after a change of scale every window is read again.
+    if (const int scale = row_icon_scale(); scale != c.icon_scale) {
+        c.icon_scale = scale;
+        for (auto& entry : c.windows) entry.second.stale = true;
     }
     std::vector<OpenWindowInfo> list;
     for (Window w : c.clients) {

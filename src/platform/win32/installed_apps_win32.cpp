@@ -7,7 +7,9 @@
 
 #include "core/log.h"
 #include "core/row_icons.h"
+#include "platform/event_loop.h"
 #include "platform/files/win32/wide_text_win32.h"
+#include "platform/win32/launcher_window_win32.h"
 #include "platform/win32/shell_icon_win32.h"
 #include "platform/win32/windows_error_win32.h"
 
@@ -241,23 +243,42 @@ std::vector<InstalledApp> list_apps() {
     return apps;
 }
 
-// The list at once, then again once each application has the shell's icon
-// (a thousand of them take a while, and rows can be found meanwhile). The
-// icons give way to `stop` being set, so that the program's exit, which
-// waits for this thread, does not wait for a thousand icons.
-void list_with_icons(HANDLE stop) {
-    std::vector<InstalledApp> apps = list_apps();
-    publish_installed_apps(apps);
+// Gives each application the shell's icon at the rows' side of the moment;
+// false when none was made or `stop` was set meanwhile. The icons give way
+// to `stop`, so that the program's exit, which waits for this thread, does
+// not wait for a thousand icons.
+bool make_icons(std::vector<InstalledApp>& apps, HANDLE stop) {
     const int side = shell_row_icon_side();
     bool any = false;
     for (InstalledApp& app : apps) {
-        if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return;
+        if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return false;
         if (auto pixels = shell_item_icon(wide_from_utf8(app.id), side)) {
             app.icon = register_row_icon({.name = {}, .pixels = std::move(*pixels)});
             any = true;
         }
     }
-    if (any) publish_installed_apps(std::move(apps));
+    return any;
+}
+
+// The list at once, then again once each application has the shell's icon
+// (a thousand of them take a while, and rows can be found meanwhile).
+void list_with_icons(HANDLE stop) {
+    std::vector<InstalledApp> apps = list_apps();
+    publish_installed_apps(apps);
+    if (make_icons(apps, stop)) publish_installed_apps(std::move(apps));
+}
+
+// The window moved to a monitor of another scale: the published list again,
+// its icons made at the new side (their paths change with their pixels).
+// The page, which fetched its rows when the scale changed, is told to fetch
+// them again; until then the rows keep the old icons.
+void remake_icons(HANDLE stop) {
+    const InstalledAppList published = installed_apps();
+    if (!published.apps || published.apps->empty()) return;
+    std::vector<InstalledApp> apps = *published.apps;
+    if (!make_icons(apps, stop)) return;
+    publish_installed_apps(std::move(apps));
+    run_on_main_thread([] { post_to_launcher_page(R"({"icons_changed":true})"); });
 }
 
 struct ListingState {
@@ -282,33 +303,49 @@ ListingState& listing() {
 }
 
 // Lists, then waits for a change under any of the folders, lets a burst
-// settle and lists again, until `stop` is set.
+// settle and lists again, until `stop` is set; a change of the rows' scale
+// makes the icons again.
 void list_and_watch(HANDLE stop) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    std::vector<HANDLE> changes{stop}; // the folders' after the first
+    std::vector<HANDLE> waits{stop};
+    const HANDLE rescaled = row_icon_side_changed();
+    if (rescaled != nullptr) waits.push_back(rescaled);
+    const std::size_t first_folder = waits.size();
     for (const std::wstring& folder : start_menu_folders()) {
         HANDLE change = FindFirstChangeNotificationW(folder.c_str(), TRUE,
                                                      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                                                          FILE_NOTIFY_CHANGE_LAST_WRITE);
-        if (change != INVALID_HANDLE_VALUE) changes.push_back(change);
+        if (change != INVALID_HANDLE_VALUE) waits.push_back(change);
     }
+    const auto count = static_cast<DWORD>(waits.size());
+    const auto is_folder = [&](DWORD woke) {
+        return woke >= WAIT_OBJECT_0 + first_folder && woke < WAIT_OBJECT_0 + count;
+    };
+    bool list = true;
     for (;;) {
-        list_with_icons(stop);
-        if (changes.size() == 1) break;
-        const auto count = static_cast<DWORD>(changes.size());
-        DWORD woke = WaitForMultipleObjects(count, changes.data(), FALSE, INFINITE);
-        while (woke > WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count) {
-            FindNextChangeNotification(changes[woke - WAIT_OBJECT_0]);
-            woke = WaitForMultipleObjects(count, changes.data(), FALSE, settle_ms);
+        if (list) list_with_icons(stop);
+        if (count == 1) break;
+        DWORD woke = WaitForMultipleObjects(count, waits.data(), FALSE, INFINITE);
+        if (rescaled != nullptr && woke == WAIT_OBJECT_0 + 1) {
+            remake_icons(stop);
+            list = false;
+            continue;
+        }
+        while (is_folder(woke)) {
+            FindNextChangeNotification(waits[woke - WAIT_OBJECT_0]);
+            woke = WaitForMultipleObjects(count, waits.data(), FALSE, settle_ms);
         }
         if (woke == WAIT_OBJECT_0) break;
-        if (woke != WAIT_TIMEOUT) {
+        // A change of scale while a burst settles: the new list gets the new side anyway.
+        const bool rescaled_meanwhile = rescaled != nullptr && woke == WAIT_OBJECT_0 + 1;
+        if (woke != WAIT_TIMEOUT && !rescaled_meanwhile) {
             log_warning("the Start menu is no longer watched: " + windows_error_text(GetLastError()));
             list_with_icons(stop);
             break;
         }
+        list = true;
     }
-    for (std::size_t i = 1; i < changes.size(); ++i) FindCloseChangeNotification(changes[i]);
+    for (std::size_t i = first_folder; i < waits.size(); ++i) FindCloseChangeNotification(waits[i]);
     if (SUCCEEDED(com)) CoUninitialize();
 }
 

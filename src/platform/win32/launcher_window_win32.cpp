@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "platform/event_loop.h"
+#include "platform/win32/shell_icon_win32.h"
 #include "platform/win32/web_view_win32.h"
 #include "platform/win32/window_icon_win32.h"
 #include "platform/win32/windows_error_win32.h"
@@ -61,6 +62,7 @@ void place_window(HWND window) {
     // First onto that monitor, so that the window takes its DPI ...
     SetWindowPos(window, nullptr, work.left, work.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
     const UINT dpi = GetDpiForWindow(window);
+    set_row_icon_dpi(dpi);
     const int width = MulDiv(logical_width, static_cast<int>(dpi), 96);
     const int height = MulDiv(logical_height, static_cast<int>(dpi), 96);
     // ... then to its size, in the middle.
@@ -114,6 +116,8 @@ LRESULT CALLBACK launcher_window_procedure(HWND window, UINT message, WPARAM wpa
         if (view != nullptr) view->focus();
         return 0;
     case WM_DPICHANGED: {
+        // Rows' icons are made for the new monitor's scale from now on.
+        set_row_icon_dpi(LOWORD(wparam));
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);

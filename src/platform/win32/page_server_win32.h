@@ -10,8 +10,10 @@
 
 namespace kavri::platform {
 
-/// The answer to the view's request for `address`: a file of `assets`, a
-/// row's icon, or 404 for anything else.
-WebResource serve_page_request(std::span<const PageAsset> assets, std::string_view address);
+/// Answers the view's request for `address`: a file of `assets`, a row's
+/// icon, or 404 for anything else. An icon not made yet is made on a thread
+/// of the system's pool, and answered on the main thread once it is; every
+/// other answer is given at once.
+void serve_page_request(std::span<const PageAsset> assets, std::string_view address, WebResourceAnswer answer);
 
 } // namespace kavri::platform

@@ -1,6 +1,8 @@
 #include "platform/win32/shell_icon_win32.h"
 
+#include "core/log.h"
 #include "platform/win32/icon_pixels_win32.h"
+#include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
 
@@ -10,10 +12,13 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace kavri::platform {
 namespace {
+
+std::atomic<UINT> window_dpi{0}; // 0: the window has not said
 
 // The pixels of a bitmap the shell made: premultiplied by their alpha,
 // which the row icons do not take.
@@ -31,7 +36,22 @@ std::optional<ArgbImage> shell_bitmap_pixels(HBITMAP bitmap) {
     return image;
 }
 
-// A 16 or 32 px system icon is drawn again at the row's side.
+} // namespace
+
+int shell_row_icon_side() {
+    UINT dpi = window_dpi.load();
+    if (dpi == 0) dpi = GetDpiForSystem();
+    return MulDiv(row_icon_size, static_cast<int>(dpi == 0 ? 96 : dpi), 96);
+}
+
+void set_row_icon_dpi(UINT dpi) {
+    const int before = shell_row_icon_side();
+    window_dpi.store(dpi);
+    if (shell_row_icon_side() == before) return;
+    if (HANDLE changed = row_icon_side_changed(); changed != nullptr && SetEvent(changed) == FALSE)
+        log_warning("icons made before the scale changed stay: " + windows_error_text(GetLastError()));
+}
+
 std::optional<ArgbImage> icon_pixels_at(HICON icon, int side) {
     auto* sized = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, side, side, 0));
     std::optional<ArgbImage> pixels = icon_pixels(sized != nullptr ? sized : icon);
@@ -39,11 +59,14 @@ std::optional<ArgbImage> icon_pixels_at(HICON icon, int side) {
     return pixels;
 }
 
-} // namespace
-
-int shell_row_icon_side() {
-    const UINT dpi = GetDpiForSystem();
-    return MulDiv(row_icon_size, static_cast<int>(dpi == 0 ? 96 : dpi), 96);
+HANDLE row_icon_side_changed() {
+    static HANDLE const event = [] {
+        HANDLE made = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (made == nullptr)
+            log_warning("icons will not follow a change of scale: " + windows_error_text(GetLastError()));
+        return made;
+    }();
+    return event;
 }
 
 std::optional<ArgbImage> shell_item_icon(const std::wstring& parsing_name, int side) {
@@ -57,7 +80,9 @@ std::optional<ArgbImage> shell_item_icon(const std::wstring& parsing_name, int s
     std::optional<ArgbImage> pixels;
     if (SUCCEEDED(made) && bitmap != nullptr) pixels = shell_bitmap_pixels(bitmap);
     if (bitmap != nullptr) DeleteObject(bitmap);
-    if (pixels) return pixels;
+    // An image far smaller than asked for is not the item's icon (wine's
+    // factory answers with a single pixel).
+    if (pixels && std::max(pixels->width, pixels->height) * 2 >= side) return pixels;
     // Older shells (and wine) may have no image factory for an item: the
     // icon its file has.
     SHFILEINFOW info{};

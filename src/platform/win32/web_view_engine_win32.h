@@ -47,6 +47,9 @@ struct WebResource {
     std::string body;
 };
 
+/// Gives the answer to one request; called once, on the view's thread.
+using WebResourceAnswer = std::function<void(WebResource resource)>;
+
 enum class WebProcessFailure {
     browser_exited,    // the view is dead: only a new view shows the page again
     page_exited,       // the page's renderer ended: loading the page again brings it back
@@ -68,8 +71,10 @@ struct WebViewEvents {
     std::function<void(const WebNewWindow& request)> new_window_requested;
     /// The page's document finished loading, or failed to.
     std::function<void(bool success)> navigation_completed;
-    /// Every request for an address under the origin given at creation.
-    std::function<WebResource(std::string_view address)> resource_requested;
+    /// Every request for an address under the origin given at creation,
+    /// answered through `answer` once, on the view's thread: at once, or
+    /// later when the answer takes work done elsewhere.
+    std::function<void(std::string_view address, WebResourceAnswer answer)> resource_requested;
     std::function<void(WebProcessFailure failure)> process_failed;
 };
 

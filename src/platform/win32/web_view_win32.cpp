@@ -221,8 +221,8 @@ WebViewEvents view_events(unsigned generation) {
     };
     events.new_window_requested = for_current_view(generation, &on_new_window);
     events.navigation_completed = for_current_view(generation, &on_navigation_completed);
-    events.resource_requested = [](std::string_view address) {
-        return serve_page_request(state().parts.assets, address);
+    events.resource_requested = [](std::string_view address, WebResourceAnswer answer) {
+        serve_page_request(state().parts.assets, address, std::move(answer));
     };
     events.process_failed = for_current_view(generation, &on_process_failed);
     return events;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -296,6 +297,30 @@ ComOwned<wv::ICoreWebView2WebResourceResponse> make_response(ViewState& state, c
     return adopt(SUCCEEDED(result) ? response : nullptr);
 }
 
+void answer_request(ViewState& state, wv::ICoreWebView2WebResourceRequestedEventArgs& args,
+                    const WebResource& resource) {
+    if (const auto response = make_response(state, resource))
+        check(args.put_Response(response.get()), "answering a request");
+}
+
+// A request whose answer may come after its handler has returned. An answer
+// that never comes (its work dropped at exit) still lets the runtime go.
+struct PendingRequest {
+    ComOwned<wv::ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComOwned<wv::ICoreWebView2Deferral> deferral;
+
+    PendingRequest() = default;
+    PendingRequest(const PendingRequest&) = delete;
+    PendingRequest& operator=(const PendingRequest&) = delete;
+    ~PendingRequest() { finish(); }
+
+    void finish() {
+        args.reset();
+        if (deferral) check(deferral->Complete(), "completing a request's answer");
+        deferral.reset();
+    }
+};
+
 // Every handler finds the state through a weak reference: the runtime may
 // call one after the window has let the view go.
 void listen(const StateOwned& state) {
@@ -370,15 +395,24 @@ void listen(const StateOwned& state) {
                 request->Release();
             }
             const std::string address = take_text(uri);
-            WebResource resource;
-            if (state->events.resource_requested) {
-                resource = state->events.resource_requested(address);
-            } else {
-                resource.status = 404;
-                resource.reason = "Not Found";
+            if (!state->events.resource_requested) {
+                answer_request(*state, *args, {.status = 404, .reason = "Not Found", .headers = {}, .body = {}});
+                return;
             }
-            if (const auto response = make_response(*state, resource))
-                check(args->put_Response(response.get()), "answering a request");
+            auto pending = std::make_shared<PendingRequest>();
+            pending->args = keep(args);
+            state->events.resource_requested(address, [pending, alive](WebResource resource) {
+                if (!pending->args) return; // answered already
+                if (const StateOwned now = alive()) answer_request(*now, *pending->args, resource);
+                pending->finish();
+            });
+            // Not answered yet: the runtime waits for the answer until the
+            // deferral is completed.
+            if (!pending->args) return;
+            wv::ICoreWebView2Deferral* deferral = nullptr;
+            const HRESULT deferred = args->GetDeferral(&deferral);
+            check(deferred, "deferring a request's answer");
+            if (SUCCEEDED(deferred)) pending->deferral = adopt(deferral);
         });
     check(view.add_WebResourceRequested(on_request.get(), &token), "listening for requests");
 

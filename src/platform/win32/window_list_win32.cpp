@@ -7,6 +7,7 @@
 #include "core/window_rules.h"
 #include "platform/files/win32/wide_text_win32.h"
 #include "platform/win32/icon_pixels_win32.h"
+#include "platform/win32/shell_icon_win32.h"
 #include "platform/win32/windows_error_win32.h"
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <dwmapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -128,12 +130,17 @@ std::string hosted_app_name(HWND frame, DWORD frame_process) {
 
 // The window's own icon, asked with a short timeout so that a window that
 // has stopped answering holds the list up for that long at most; else the
-// icon of its window class, which needs no answer from the window.
-std::string window_icon(HWND window) {
+// icon of its window class, which needs no answer from the window. A row
+// larger than a small icon (a monitor scaled above 100 %) takes the big one
+// first; either is made no larger than the row.
+std::string window_icon(HWND window, int side) {
     constexpr UINT answer_ms = 100;
+    constexpr int small_icon_side = row_icon_size;
+    const bool big_first = side > small_icon_side;
+    const std::array<WPARAM, 3> kinds = big_first ? std::array<WPARAM, 3>{ICON_BIG, ICON_SMALL2, ICON_SMALL}
+                                                  : std::array<WPARAM, 3>{ICON_SMALL2, ICON_SMALL, ICON_BIG};
     HICON icon = nullptr;
-    for (WPARAM kind :
-         {static_cast<WPARAM>(ICON_SMALL2), static_cast<WPARAM>(ICON_SMALL), static_cast<WPARAM>(ICON_BIG)}) {
+    for (const WPARAM kind : kinds) {
         DWORD_PTR answer = 0;
         SetLastError(ERROR_SUCCESS);
         const LRESULT sent = SendMessageTimeoutW(window, WM_GETICON, kind, 0, SMTO_ABORTIFHUNG, answer_ms, &answer);
@@ -142,19 +149,25 @@ std::string window_icon(HWND window) {
         icon = reinterpret_cast<HICON>(answer);
         if (icon != nullptr) break;
     }
-    if (icon == nullptr) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));
-    if (icon == nullptr) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+    const std::array<int, 2> class_kinds =
+        big_first ? std::array<int, 2>{GCLP_HICON, GCLP_HICONSM} : std::array<int, 2>{GCLP_HICONSM, GCLP_HICON};
+    for (const int kind : class_kinds)
+        if (icon == nullptr) icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, kind));
     if (icon == nullptr) return {};
     auto pixels = icon_pixels(icon);
-
+    if (pixels && (pixels->width > side || pixels->height > side)) pixels = icon_pixels_at(icon, side);
     return pixels ? register_row_icon({.name = {}, .pixels = std::move(*pixels)}) : std::string();
 }
 
-// Each window's icon is asked for once, when the window is first listed:
-// asking every window on every keystroke would be a message to every
-// program each time.
-std::unordered_map<HWND, std::string>& known_icons() {
-    static std::unordered_map<HWND, std::string> icons;
+// Each window's icon is asked for once, when the window is first listed,
+// and again after a change of the rows' side: asking every window on every
+// keystroke would be a message to every program each time.
+struct KnownIcon {
+    std::string path;
+    int side = 0;
+};
+std::unordered_map<HWND, KnownIcon>& known_icons() {
+    static std::unordered_map<HWND, KnownIcon> icons;
     return icons;
 }
 
@@ -162,7 +175,8 @@ struct Listing {
     HWND shell = GetShellWindow(); // the desktop's own window, which Explorer draws
     std::vector<OpenWindowInfo> rows;
     std::unordered_map<DWORD, std::string> names; // one look-up per process
-    std::unordered_map<HWND, std::string> icons;  // those of the listed windows
+    int side = shell_row_icon_side();
+    std::unordered_map<HWND, KnownIcon> icons; // those of the listed windows
 };
 
 BOOL CALLBACK add_window(HWND window, LPARAM context) {
@@ -178,9 +192,11 @@ BOOL CALLBACK add_window(HWND window, LPARAM context) {
     if (is_frame_host(app_name)) {
         if (std::string hosted = hosted_app_name(window, process); !hosted.empty()) app_name = std::move(hosted);
     }
-    auto icon = known_icons().find(window);
-    std::string icon_path = icon != known_icons().end() ? icon->second : window_icon(window);
-    listing.icons.emplace(window, icon_path);
+    const auto icon = known_icons().find(window);
+    std::string icon_path = icon != known_icons().end() && icon->second.side == listing.side
+                                ? icon->second.path
+                                : window_icon(window, listing.side);
+    listing.icons.emplace(window, KnownIcon{icon_path, listing.side});
     listing.rows.push_back(
         OpenWindowInfo{id_of(window), std::move(title), std::move(app_name), std::move(icon_path)});
     return TRUE;
