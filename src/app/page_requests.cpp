@@ -1,11 +1,13 @@
 #include "app/page_requests.h"
 
+#include "core/log.h"
 #include "core/page_bridge.h"
 #include "core/shell_operations.h"
 #include "platform/clipboard.h"
 #include "platform/event_loop.h"
 
 #include <exception>
+#include <functional>
 #include <utility>
 #include <variant>
 
@@ -33,14 +35,24 @@ Answer run_and_encode(std::span<const Command> commands, std::string_view name, 
     }
 }
 
+// The clipboard's operation; hiding is answered by hide_and_answer.
 Answer run_shell_operation(const ShellOperation& operation) {
-    if (std::holds_alternative<HideWindow>(operation)) {
-        platform::hide_launcher_window();
-        return bridge_answer_text(Json(nullptr));
-    }
     if (auto written = platform::write_clipboard_text(std::get<WriteClipboardText>(operation).text); !written)
         return std::unexpected(written.error());
     return bridge_answer_text(Json(nullptr));
+}
+
+// The page takes its rows away once the hide is answered (Escape). The web
+// view tells its page of the hidden window only at a later turn of the loop,
+// and until then the page still draws: rows taken away before that would
+// leave an empty list as the window's last picture, which the next showing
+// draws first. So the answer comes after the loop's pending work.
+std::function<void()> hide_and_answer(platform::BridgeReply reply) {
+    return [reply = std::move(reply)]() mutable {
+        if (!platform::hide_launcher_window()) log_warning("the launcher window could not be hidden");
+        platform::run_on_main_thread_later(
+            [reply = std::move(reply)]() mutable { reply(bridge_answer_text(Json(nullptr))); });
+    };
 }
 
 CommandPlace place_of(std::span<const Command> commands, std::string_view name) {
@@ -73,6 +85,8 @@ void PageRequests::route(std::expected<BridgeMessage, std::string> message, plat
         auto operation = decode_shell_operation(message->name, message->args);
         if (!operation) return answer_on_main_thread(std::move(reply), std::unexpected(operation.error()));
         // Both operations work the window or the clipboard through the toolkit.
+        if (std::holds_alternative<HideWindow>(*operation))
+            return platform::run_on_main_thread(hide_and_answer(std::move(reply)));
         return platform::run_on_main_thread(
             [operation = std::move(*operation), reply = std::move(reply)]() mutable {
                 reply(run_shell_operation(operation));

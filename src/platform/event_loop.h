@@ -33,6 +33,11 @@ void exit_event_loop(int code);
 /// in the order given).
 void run_on_main_thread(std::function<void()> task);
 
+/// Safe from any thread: runs `task` on the main thread at a later turn of
+/// the loop, after the work the loop already has waiting (on Linux the
+/// toolkit's redraws and the web view's own deferred messages to its page).
+void run_on_main_thread_later(std::function<void()> task);
+
 /// From now on a request to stop from outside (the session ending, a
 /// request to terminate, or Ctrl+C in a terminal) ends the loop as
 /// exit_event_loop(0) does, instead of killing the process.

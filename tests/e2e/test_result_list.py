@@ -14,8 +14,8 @@ sys.path.insert(0, str(REPO / "bench"))
 import xbench  # noqa: E402  the X server's own picture of a window, read fast
 
 from conftest import run, type_text, wait_until, window_geometry, window_visible, xdotool
-from desktop_fixtures import (client_windows, clipboard, opener_log, press_hotkey_until,  # noqa: F401
-                              started, write_settings)
+from desktop_fixtures import (active_window, client_windows, clipboard, opener_log,  # noqa: F401
+                              press_hotkey_until, started, write_settings)
 from journey_fixtures import LIST_TOP, LauncherView, near, pixel, pointer_out_of_the_way  # noqa: F401
 
 
@@ -231,3 +231,49 @@ def test_no_typed_letter_is_lost_or_reordered_while_the_host_is_slow(kavri_env, 
     # The box's own text, as the page holds it: selected and copied.
     xdotool("key", "ctrl+a", "ctrl+c")
     wait_until(lambda: clipboard.text() == typed, message="the typed text, whole and in order, in the box")
+
+
+SHOWS_AFTER_ESCAPE = 15
+
+
+def test_a_show_after_an_escape_never_draws_the_list_empty(kavri, tmp_path):
+    # Escape takes the rows away as it hides the launcher; they are fetched
+    # again while it is hidden. The window's last picture must still have
+    # rows, or the next show draws an empty list first. Whether that picture
+    # was drawn with the list empty is a race, so the show is repeated. On
+    # the Apps tab the rows fetched while hidden come too late to be drawn
+    # before the page learns that it is hidden.
+    started(kavri)
+    press_hotkey_until(kavri, "ctrl+space", visible=True)
+    view = LauncherView(kavri.window, tmp_path)
+    wait_until(lambda: view.row_count() >= 1, message="the rows drawn")
+    _, _, width, height = window_geometry(kavri.window)
+    strip = (0, LIST_TOP, width, height - LIST_TOP)
+    display = xbench.Display()
+    watch = xbench.DamageWatch(display, kavri.window)
+    try:
+        timelines = []
+        for _ in range(SHOWS_AFTER_ESCAPE):
+            # Escape on a page at rest, as a user's comes.
+            watch.settle(quiet=0.5)
+            xdotool("key", "Escape")
+            wait_until(lambda: not window_visible(kavri.window), timeout=10, message="hidden by Escape")
+            watch.settle(quiet=0.3)
+            xdotool("key", "ctrl+space")
+            # Every picture of the rows strip the X server is told of in the
+            # first second of the show, read straight from it.
+            looks, started_at = [], time.monotonic()
+            while time.monotonic() - started_at < 1.0:
+                if not watch.wait_damage(max(0.0, 1.0 - (time.monotonic() - started_at))):
+                    break
+                image = display.pixels(kavri.window, strip)
+                if image:
+                    looks.append("empty" if image == image[:4] * (len(image) // 4) else "rows")
+            timelines.append(looks)
+            wait_until(lambda: active_window() == kavri.window, timeout=10, message="the launcher focused")
+    finally:
+        watch.close()
+    assert all(looks and looks[-1] == "rows" for looks in timelines), timelines
+    flashed = [looks for looks in timelines if "empty" in looks]
+    assert flashed == [], f"{len(flashed)} of {len(timelines)} shows drew the list empty: {flashed}"
+

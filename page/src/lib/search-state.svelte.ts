@@ -92,6 +92,9 @@ export class SearchState {
 	// The query and tab a held letter's search was started for: when the
 	// letter reaches the box, the refresh rule finds its rows on their way.
 	#searchedAhead: { query: string; tab: TabId } | null = null;
+	// The rows Escape took away and their selection, still drawn until the
+	// window has gone (see dismiss).
+	#leaving = $state.raw<{ rows: SearchResult[]; selected: number } | null>(null);
 
 	readonly dialogs: DialogState;
 	readonly settings: PageSettings;
@@ -109,6 +112,17 @@ export class SearchState {
 	set results(rows: SearchResult[]) {
 		this.selected = selectionAfterRowsChange(this.#results, rows, this.selected, resultKey);
 		this.#results = rows;
+		this.#leaving = null;
+	}
+
+	/** The rows the list draws: `results`, but for rows Escape took away from a window still going (see dismiss). */
+	get listedRows(): SearchResult[] {
+		return this.#leaving?.rows ?? this.#results;
+	}
+
+	/** The position the list draws as selected, with `listedRows`. */
+	get listedSelected(): number {
+		return this.#leaving?.selected ?? this.selected;
 	}
 
 	/** A key of the list moves the selection; no wrap-around. */
@@ -326,6 +340,7 @@ export class SearchState {
 	 * rows still on screen and the new ones.
 	 */
 	refreshOnHide(): void {
+		this.#leaving = null;
 		if (this.results.length > 0 || !isBlank(this.query)) return;
 		this.refreshResults();
 	}
@@ -388,11 +403,24 @@ export class SearchState {
 		hideWindow().catch(() => {});
 	}
 
-	/** Escape: the box and the list emptied, and the launcher window put away. */
+	/**
+	 * Escape: the box and the list emptied, and the launcher window put away.
+	 * The list goes on drawing the rows it had until the window has gone
+	 * (the hide is answered, or the page is hidden): the page draws until
+	 * the web view tells it of the hidden window, and an empty list drawn
+	 * then would be the window's last picture, which the next showing draws
+	 * first before the rows fetched meanwhile.
+	 */
 	dismiss(): void {
+		const leaving = { rows: this.#results, selected: this.selected };
 		this.query = '';
 		this.#replaceResults([]);
-		this.#hide();
+		if (leaving.rows.length > 0) this.#leaving = leaving;
+		hideWindow()
+			.catch(() => {})
+			.then(() => {
+				if (this.#leaving === leaving) this.#leaving = null;
+			});
 	}
 
 	/** Tab: the next tab along the cycle. */

@@ -394,6 +394,26 @@ describe('showing the launcher', () => {
 		await close();
 	});
 
+	test('the rows Escape takes away stay drawn, selected as they were, until the hide is answered', async () => {
+		const { page, host, close } = await openLauncher({ windows, snippets, clipboard });
+		await tab(page, 'Clipboard');
+		const all = clipboard.map((t) => `clip-${t}`);
+		await waitForRowKeys(page, all);
+		await searchBox(page).press('ArrowDown');
+		await host.set({ delay: { 'window.hide': 300 } });
+		await searchBox(page).press('Escape');
+		assert.equal(await searchBox(page).inputValue(), '');
+		await pause(page, 100);
+		assert.deepEqual(await rowKeys(page), all, 'drawn while the window goes');
+		assert.equal(
+			await page.$eval('[role=option][data-selected]', (el) => el.getAttribute('aria-posinset')),
+			'2'
+		);
+		await page.waitForFunction(() => window.__kavriDouble.hidden);
+		await waitForRowKeys(page, []);
+		await close();
+	});
+
 	test('a tab the host asks for is shown once, at the next showing', async () => {
 		const { page, host, close } = await openLauncher({ windows, snippets });
 		await waitForRowKeys(page, ['app-11', 'app-12', 'app-13']);

@@ -124,6 +124,20 @@ void run_on_main_thread(std::function<void()> task) {
         [](gpointer data) { std::unique_ptr<Task> owned(static_cast<Task*>(data)); });
 }
 
+void run_on_main_thread_later(std::function<void()> task) {
+    using Task = std::function<void()>;
+    // Below the toolkit's redraws and WebKit's own queued work, which run
+    // at higher priorities.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            (*static_cast<Task*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        std::make_unique<Task>(std::move(task)).release(),
+        [](gpointer data) { std::unique_ptr<Task> owned(static_cast<Task*>(data)); });
+}
+
 // GLib turns the signal into an event of the main loop, so the loop ends
 // between two events as it does for the tray's quit item.
 void exit_on_stop_signals() {

@@ -72,6 +72,14 @@ void run_on_main_thread(std::function<void()> task) {
     tasks_posted.notify_one();
 }
 
+void run_on_main_thread_later(std::function<void()> task) {
+    {
+        std::lock_guard lock(tasks_mutex);
+        tasks.push_back(std::move(task));
+    }
+    tasks_posted.notify_one();
+}
+
 void exit_on_stop_signals() {
     std::signal(SIGTERM, on_stop_signal);
     std::signal(SIGINT, on_stop_signal);

@@ -285,6 +285,17 @@ void run_on_main_thread(std::function<void()> task) {
     if (wake) post_wake(s);
 }
 
+void run_on_main_thread_later(std::function<void()> task) {
+    auto& s = state();
+    bool wake = false;
+    {
+        const std::lock_guard lock(s.tasks_mutex);
+        s.tasks.push_back(std::move(task));
+        wake = !std::exchange(s.wake_posted, true);
+    }
+    if (wake) post_wake(s);
+}
+
 void exit_on_stop_signals() {
     if (SetConsoleCtrlHandler(on_console_control, TRUE) == 0)
         log_warning("console stop events cannot be caught: " + windows_error_text(GetLastError()));
