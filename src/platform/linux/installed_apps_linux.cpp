@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "platform/event_loop.h"
 #include "platform/linux/launch_context_linux.h"
+#include "platform/linux/malloc_heap_linux.h"
 #include "platform/linux/owned_handles_linux.h"
 #include "platform/linux/row_icons_linux.h"
 
@@ -144,6 +145,9 @@ void list_in_background() {
     if (state.thread.joinable()) state.thread.join();
     state.thread = std::thread([] {
         publish_installed_apps(list_apps());
+        // GIO's reading of every desktop file is freed by now, in this
+        // thread's arena, which no other thread would reuse soon.
+        trim_heap("listing the installed applications");
         run_on_main_thread([] {
             Listing& done = listing();
             done.running = false;
