@@ -343,11 +343,10 @@ def median_range(samples):
 
 
 class Running:
-    def __init__(self, display, binary, title, home):
+    def __init__(self, display, binary, title, home, stderr=subprocess.DEVNULL):
         self.display, self.home = display, home
         self.binary = binary
-        self.proc = subprocess.Popen([binary], env=env_for(home), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen([binary], env=env_for(home), stdout=subprocess.DEVNULL, stderr=stderr)
         self.window = None
         for _ in range(400):
             self.window = window_of(self.proc.pid, title)
