@@ -145,8 +145,8 @@ void list_in_background() {
     if (state.thread.joinable()) state.thread.join();
     state.thread = std::thread([] {
         publish_installed_apps(list_apps());
-        // GIO's reading of every desktop file is freed by now, in this
-        // thread's arena, which no other thread would reuse soon.
+        // What GIO allocated to read every desktop file is freed by now,
+        // scattered through the arena, where it would stay resident.
         trim_heap("listing the installed applications");
         run_on_main_thread([] {
             Listing& done = listing();
