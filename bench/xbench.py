@@ -288,6 +288,23 @@ def tree_memory(pid):
     return mib(everything), pss / 1024, {name: mib(frames) for name, frames in by_name.items()}
 
 
+def tree_rollup(pid, fields=("Rss", "Anonymous", "Private_Dirty", "Shared_Clean")):
+    """Per process name of the tree, the sum of these smaps_rollup fields in MiB; "File" is Rss less Anonymous."""
+    by_name = {}
+    for p in process_tree(pid):
+        try:
+            lines = pathlib.Path(f"/proc/{p}/smaps_rollup").read_text().splitlines()
+            name = command_name(p)
+        except OSError:
+            continue
+        values = {line.split(":")[0]: int(line.split()[1]) for line in lines[1:] if line.endswith("kB")}
+        sums = by_name.setdefault(name, dict.fromkeys((*fields, "File"), 0.0))
+        for field in fields:
+            sums[field] += values.get(field, 0) / 1024
+        sums["File"] += (values.get("Rss", 0) - values.get("Anonymous", 0)) / 1024
+    return by_name
+
+
 # --- Programs under measurement ------------------------------------------------
 
 # "x" must change the rows: half the titles hold it, nothing else does.
@@ -326,11 +343,10 @@ def median_range(samples):
 
 
 class Running:
-    def __init__(self, display, binary, title, home):
+    def __init__(self, display, binary, title, home, stderr=subprocess.DEVNULL):
         self.display, self.home = display, home
         self.binary = binary
-        self.proc = subprocess.Popen([binary], env=env_for(home), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen([binary], env=env_for(home), stdout=subprocess.DEVNULL, stderr=stderr)
         self.window = None
         for _ in range(400):
             self.window = window_of(self.proc.pid, title)

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "platform/linux/desktop_session_linux.h"
+#include "platform/linux/malloc_heap_linux.h"
 #include "platform/linux/startup_environment_linux.h"
 #include "platform/linux/web_view_linux.h"
 
@@ -71,6 +72,8 @@ void send_what_the_session_bus_holds() {
 void connect_standard_streams() {}
 
 bool init_desktop(int& argc, char**& argv) {
+    // Before the toolkit, WebKit or any worker starts a thread.
+    limit_malloc_arenas();
     if (!check_desktop_session()) return false;
     // The hotkey, window list and clipboard code talk X11 directly, so GTK
     // must use X11 too (under a Wayland session that means XWayland). Set

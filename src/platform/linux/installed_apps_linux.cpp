@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "platform/event_loop.h"
 #include "platform/linux/launch_context_linux.h"
+#include "platform/linux/malloc_heap_linux.h"
 #include "platform/linux/owned_handles_linux.h"
 #include "platform/linux/row_icons_linux.h"
 
@@ -144,6 +145,9 @@ void list_in_background() {
     if (state.thread.joinable()) state.thread.join();
     state.thread = std::thread([] {
         publish_installed_apps(list_apps());
+        // What GIO allocated to read every desktop file is freed by now,
+        // scattered through the arena, where it would stay resident.
+        trim_heap("listing the installed applications");
         run_on_main_thread([] {
             Listing& done = listing();
             done.running = false;

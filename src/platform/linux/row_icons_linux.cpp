@@ -4,6 +4,7 @@
 #include "core/row_icons.h"
 #include "platform/event_loop.h"
 #include "platform/linux/launcher_window_linux.h"
+#include "platform/linux/malloc_heap_linux.h"
 #include "platform/linux/owned_handles_linux.h"
 
 #include <gtk/gtk.h>
@@ -121,8 +122,27 @@ void finish_not_found(WebKitURISchemeRequest* request, const std::string& why) {
     webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
+// A list scrolled through asks for an icon per row, each decoded on a
+// worker thread: once they have stopped coming for a while, what the
+// decoding freed is given back.
+constexpr guint icons_quiet_ms = 2000;
+guint icons_quiet_timer = 0; // main thread only
+
+void trim_when_icons_are_quiet() {
+    if (icons_quiet_timer != 0) g_source_remove(icons_quiet_timer);
+    icons_quiet_timer = g_timeout_add(
+        icons_quiet_ms,
+        [](gpointer) -> gboolean {
+            icons_quiet_timer = 0;
+            trim_heap("making row icons");
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
 void icon_made(GObject*, GAsyncResult* result, gpointer data) {
     const GObjectOwned<WebKitURISchemeRequest> request(static_cast<WebKitURISchemeRequest*>(data));
+    trim_when_icons_are_quiet();
     auto& job = *static_cast<IconJob*>(g_task_get_task_data(G_TASK(result)));
     if (job.png.empty()) {
         // The row keeps its generic icon; the next list of applications
