@@ -60,11 +60,7 @@ void exit_event_loop(int code) {
     exit_requested = true;
 }
 
-void run_on_main_thread(std::function<void()> task) {
-    if (std::this_thread::get_id() == main_thread_id) {
-        task();
-        return;
-    }
+void run_on_main_thread_later(std::function<void()> task) {
     {
         std::lock_guard lock(tasks_mutex);
         tasks.push_back(std::move(task));
@@ -72,12 +68,12 @@ void run_on_main_thread(std::function<void()> task) {
     tasks_posted.notify_one();
 }
 
-void run_on_main_thread_later(std::function<void()> task) {
-    {
-        std::lock_guard lock(tasks_mutex);
-        tasks.push_back(std::move(task));
+void run_on_main_thread(std::function<void()> task) {
+    if (std::this_thread::get_id() == main_thread_id) {
+        task();
+        return;
     }
-    tasks_posted.notify_one();
+    run_on_main_thread_later(std::move(task));
 }
 
 void exit_on_stop_signals() {

@@ -270,11 +270,7 @@ void exit_event_loop(int code) {
     s.quit_posted = true;
 }
 
-void run_on_main_thread(std::function<void()> task) {
-    if (on_main_thread()) {
-        task();
-        return;
-    }
+void run_on_main_thread_later(std::function<void()> task) {
     auto& s = state();
     bool wake = false;
     {
@@ -285,15 +281,12 @@ void run_on_main_thread(std::function<void()> task) {
     if (wake) post_wake(s);
 }
 
-void run_on_main_thread_later(std::function<void()> task) {
-    auto& s = state();
-    bool wake = false;
-    {
-        const std::lock_guard lock(s.tasks_mutex);
-        s.tasks.push_back(std::move(task));
-        wake = !std::exchange(s.wake_posted, true);
+void run_on_main_thread(std::function<void()> task) {
+    if (on_main_thread()) {
+        task();
+        return;
     }
-    if (wake) post_wake(s);
+    run_on_main_thread_later(std::move(task));
 }
 
 void exit_on_stop_signals() {
