@@ -109,16 +109,13 @@ void exit_event_loop(int code) {
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void run_on_main_thread(std::function<void()> task) {
-    if (std::this_thread::get_id() == main_thread_id) {
-        task();
-        return;
-    }
+namespace {
+
+// Runs the task once on the main loop at the given priority.
+void queue_on_main_loop(gint priority, std::function<void()> task) {
     using Task = std::function<void()>;
-    // Above the toolkit's redraw priority: an answer the page waits for
-    // should not sit behind a busy frame clock.
     g_idle_add_full(
-        G_PRIORITY_DEFAULT,
+        priority,
         [](gpointer data) -> gboolean {
             (*static_cast<Task*>(data))();
             return G_SOURCE_REMOVE;
@@ -127,18 +124,22 @@ void run_on_main_thread(std::function<void()> task) {
         [](gpointer data) { std::unique_ptr<Task> owned(static_cast<Task*>(data)); });
 }
 
+} // namespace
+
+void run_on_main_thread(std::function<void()> task) {
+    if (std::this_thread::get_id() == main_thread_id) {
+        task();
+        return;
+    }
+    // Above the toolkit's redraw priority: an answer the page waits for
+    // should not sit behind a busy frame clock.
+    queue_on_main_loop(G_PRIORITY_DEFAULT, std::move(task));
+}
+
 void run_on_main_thread_later(std::function<void()> task) {
-    using Task = std::function<void()>;
     // Below the toolkit's redraws and WebKit's own queued work, which run
     // at higher priorities.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) -> gboolean {
-            (*static_cast<Task*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        std::make_unique<Task>(std::move(task)).release(),
-        [](gpointer data) { std::unique_ptr<Task> owned(static_cast<Task*>(data)); });
+    queue_on_main_loop(G_PRIORITY_DEFAULT_IDLE, std::move(task));
 }
 
 // GLib turns the signal into an event of the main loop, so the loop ends
